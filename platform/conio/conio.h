@@ -1,0 +1,22 @@
+// Keyboard and text console. One BIOS key queue: each key is a scan code and a character.
+#pragma once
+
+namespace conio {
+
+// Console key input (no echo). getch returns the character, or 0 and then, on the next
+// call, the scan code of an extended key. kbhit costs nanoseconds: it pumps the host at
+// most every few milliseconds.
+int kbhit();
+int getch();
+
+// BIOS keyboard services: cmd 0 reads a whole key (scan << 8 | char), waiting for one;
+// cmd 1 tests for a key without removing it (0 when none waits).
+int bioskey(int cmd);
+
+// Text console: ANSI sequences on a terminal, plain column padding otherwise.
+void gotoxy(int x, int y); // 1-based column and row
+int wherex();
+int wherey();
+void clrscr();
+
+} // namespace conio

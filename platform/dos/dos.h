@@ -1,0 +1,49 @@
+// DOS services over the Linux file system, with DOS name rules: trailing blanks are
+// ignored, "\" separates directories, each name is looked up case-insensitively in its
+// directory, and new files are created with upper-case names.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+// File handles. open modes: O_RDONLY, O_WRONLY, O_RDWR (O_BINARY is accepted and ignored).
+enum : int { O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2, O_BINARY = 0x8000 };
+int open(const char* name, int mode);  // handle, or -1
+int creat(const char* name);           // create or truncate; handle, or -1
+int read(int handle, void* buf, unsigned len);        // bytes read, or -1
+int write(int handle, const void* buf, unsigned len); // bytes written, or -1
+int close(int handle);                 // 0, or -1
+long filelength(int handle);           // -1 on error
+int rename(const char* from, const char* to); // 0; -1 when the target exists or on error
+int unlink(const char* name);          // 0, or -1
+int extended_error();                  // DOS extended error of the last failure (0 = none)
+
+// The Linux path a DOS name refers to (existing entries found case-insensitively;
+// a missing last component keeps its spelling, upper-cased).
+std::string resolve(const char* name);
+
+// Directory search: ordinary files whose names fit 8.3 and match the DOS wildcard,
+// case-insensitively. Returns 0 when a file was found, -1 when none (more).
+enum : int { FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_LABEL = 0x08,
+             FA_DIREC = 0x10, FA_ARCH = 0x20 };
+struct ffblk {
+    char ff_reserved[21];
+    char ff_attrib;
+    unsigned ff_ftime;
+    unsigned ff_fdate;
+    long ff_fsize;
+    char ff_name[13];
+};
+int findfirst(const char* pattern, ffblk* block, int attrib);
+int findnext(ffblk* block);
+
+const char* getenv(const char* name);
+
+// Conventional memory: a 640 KB arena handed out in 16-byte paragraphs.
+// allocmem returns -1 on success (segment in *segp), else the largest block available.
+int allocmem(unsigned paragraphs, unsigned* segp);
+int freemem(unsigned segment); // 0, or -1
+uint8_t* far_pointer(unsigned segment, unsigned offset = 0);
+
+} // namespace dos

@@ -1,0 +1,66 @@
+// A BGI-style graphics library over the host's indexed framebuffer.
+// Coordinates are pixels, (0,0) top left. Rectangles and bars include both corners;
+// bars use the fill colour only; text is transparent (only set bits are drawn).
+#pragma once
+#include <cstdint>
+
+namespace bgi {
+
+// graphresult codes (the classic BGI numbers)
+enum : int {
+    grOk = 0,
+    grNoInitGraph = -1,
+    grNotDetected = -2,
+    grFileNotFound = -3,
+    grInvalidDriver = -4,
+    grNoLoadMem = -5,
+    grInvalidMode = -10,
+    grError = -11,
+    grIOerror = -12,
+    grInvalidFont = -13,
+    grInvalidFontNum = -14,
+};
+
+// detectgraph driver codes
+enum : int { DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, VGA = 9 };
+enum : int { VGAHI = 2 }; // the mode detectgraph reports for VGA
+
+// fonts: DEFAULT_FONT is the 8 x 8 bitmap font; registerbgifont returns numbers above these
+enum : int { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SMALL_FONT = 2, SANS_SERIF_FONT = 3, GOTHIC_FONT = 4 };
+enum : int { HORIZ_DIR = 0, VERT_DIR = 1 };
+enum : int { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2 };
+enum : int { BOTTOM_TEXT = 0, TOP_TEXT = 2 };
+enum : int { EMPTY_FILL = 0, SOLID_FILL = 1 };
+
+// A stroked font linked into the program (generated at build time from Hershey data).
+struct StrokeFont;
+extern const StrokeFont gothic_font;    // gothgbt.jhf
+extern const StrokeFont sansserif_font; // futural.jhf
+extern const StrokeFont complex_font;   // timesr.jhf
+
+int registerbgifont(const StrokeFont* font); // the font's number, or a negative code
+int installuserdriver(const char* name, int (*detect)());
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+int graphresult(); // the last error code, then resets it to grOk
+void setgraphmode(int mode);
+void restorecrtmode();
+void closegraph();
+void detectgraph(int* graphdriver, int* graphmode);
+
+int getmaxx();
+int getmaxy();
+void cleardevice();
+void putpixel(int x, int y, int color);
+unsigned getpixel(int x, int y);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+void setcolor(int color);
+int getcolor();
+void setfillstyle(int pattern, int color);
+void settextjustify(int horiz, int vert);
+void settextstyle(int font, int direction, int charsize);
+void outtextxy(int x, int y, const char* text);
+void setrgbpalette(int colornum, int red, int green, int blue);
+
+} // namespace bgi

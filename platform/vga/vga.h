@@ -1,0 +1,17 @@
+// The emulated display adapter: I/O ports (the DAC among them), the video BIOS,
+// the VESA BIOS and the chip registers that the detection routines probe.
+// QV_ADAPTER picks a profile; every probe answers from the same profile.
+#pragma once
+#include <cstdint>
+
+namespace vga {
+
+// Port I/O. The DAC: 0x3C7 read index, 0x3C8 write index, 0x3C9 data (red, green, blue,
+// auto-incrementing); the hardware keeps the low 6 bits of each value.
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+
+// Loads the standard VGA default palette (256 entries) into the DAC, as a mode set does.
+void load_default_palette();
+
+} // namespace vga
