@@ -24,6 +24,9 @@ void playback_write(const uint8_t* samples, size_t count);
 size_t playback_pending();
 void playback_close();
 
+// Called by host::use_memory_backend(): no devices until set_devices, empty buffers.
+void use_memory_backend();
+
 namespace memory {
 void set_devices(bool capture, bool playback);
 void set_capture(std::vector<uint8_t> samples); // what capture will deliver, then it ends
