@@ -1,0 +1,21 @@
+// Screen regions, key input and the two palette scales.
+#pragma once
+
+namespace qv {
+
+int bottom_blank();    // status area (1,398)-(638,478); leaves colour yellow, fill solid black
+int top_o_pix_blank(); // caption line (340,80)-(630,97); leaves colour yellow, fill solid black
+int Blank_Window();    // picture window inside black; fill solid black
+int White_Window();    // picture window inside white; fill solid white
+int erase_menu();      // menu labels (52,99)-(160,400); fill solid black
+
+// Waits for one key: its character through toupper, or 256 + scan code for an extended key.
+int GetCh();
+
+int toggle_gray_scale();  // 64 grays in entries 16..79, indicator "GRAY SCALE"
+int toggle_color_scale(); // start-up palette back in entries 0..254, indicator "COLOR SCALE"
+
+// Writes two label lines per key, F1 (k = 0) to F10, at x = 55 in yellow after erase_menu.
+void draw_menu_labels(const char* const labels[10][2]);
+
+} // namespace qv
