@@ -1,0 +1,37 @@
+# Shared by scripts/run and scripts/test: packages, build, install.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+prefix="$root/build/stage"
+
+# Packages of the given sections of deps.txt that are not installed yet.
+missing_packages() {
+    local want=" $* " section="" line
+    while read -r line; do
+        case "$line" in
+            ''|'#'*) continue ;;
+            '['*']') section=${line#[}; section=${section%]} ;;
+            *) if [[ "$want" == *" $section "* ]] && ! dpkg-query -W -f='${Status}' "$line" 2>/dev/null | grep -q 'ok installed'; then
+                   echo "$line"
+               fi ;;
+        esac
+    done < "$root/scripts/deps.txt"
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: $(echo $missing)"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+    # shellcheck disable=SC2086
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# build_and_install PRESET: configure, build and install into $prefix.
+build_and_install() {
+    local preset=$1
+    cmake --preset "$preset" -S "$root" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+    cmake --install "$root/build/$preset" --prefix "$prefix" >/dev/null
+}

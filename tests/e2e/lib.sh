@@ -1,0 +1,27 @@
+# Helpers for the end-to-end tests. Each test runs in a fresh empty folder (the cwd).
+QV8="$QV8_PREFIX/bin/qv8"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The installed data files and a QV.CFG for the VESA driver, so qv8 starts at once.
+prepare_folder() {
+    cp "$QV8_PREFIX/share/qv8/"* .
+    printf 'driver 7\nmode 1   \n' > QV.CFG
+}
+
+# Compares a screenshot byte for byte with tests/golden/NAME.png, or, with
+# QV8_UPDATE_GOLDEN=1, stores it there (look at it before committing it).
+golden_compare() {
+    local actual=$1 name=$2 golden="$QV8_SOURCE/tests/golden/$2.png"
+    [ -f "$actual" ] || fail "no screenshot $actual"
+    if [ "${QV8_UPDATE_GOLDEN:-0}" = 1 ]; then
+        cp "$actual" "$golden"
+        echo "golden $name updated"
+        return 0
+    fi
+    [ -f "$golden" ] || fail "no golden screen $golden (run with QV8_UPDATE_GOLDEN=1 and look at it)"
+    cmp -s "$actual" "$golden" || fail "$actual differs from golden $name"
+}
