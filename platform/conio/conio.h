@@ -14,6 +14,8 @@ int getch();
 int bioskey(int cmd);
 
 // Text console: ANSI sequences on a terminal, plain column padding otherwise.
+// Console output through stdout; keeps track of the cursor so gotoxy works on a pipe too.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void gotoxy(int x, int y); // 1-based column and row
 int wherex();
 int wherey();
