@@ -38,8 +38,11 @@ extern const StrokeFont gothic_font;    // gothgbt.jhf
 extern const StrokeFont sansserif_font; // futural.jhf
 extern const StrokeFont complex_font;   // timesr.jhf
 
+// The acknowledgement that goes with the Hershey fonts, for the closing notice.
+extern const char* const hershey_notice;
+
 int registerbgifont(const StrokeFont* font); // the font's number, or a negative code
-int installuserdriver(const char* name, int (*detect)());
+int installuserdriver(const char* name, int16_t (*detect)());
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
 int graphresult(); // the last error code, then resets it to grOk
 void setgraphmode(int mode);
