@@ -2,8 +2,140 @@
 
 #include "platform/conio/conio.h"
 #include "platform/graphics/graphics.h"
+#include "src/qv.h"
+#include "src/ui/menus.h"
+#include "src/ui/util.h"
 
 namespace qv {
+
+namespace {
+
+const char* const BLANK = "         ";
+
+const char* const help_labels[10][2] = {
+    {"RECEIVE  ", "HELP     "}, {"TEST     ", "IMAGES   "}, {"SAVE/LOAD", "HELP     "},
+    {"SYNC     ", BLANK},       {"BLACK    ", BLANK},       {"CONTRAST ", BLANK},
+    {"AUDIO    ", "IN       "}, {".PCX INFO", BLANK},       {".VOC INFO", BLANK},
+    {"PREVIOUS ", "MENU     "},
+};
+
+using Page = const char* const[5];
+
+Page opening = {
+    "PRESS AN F KEY FOR MORE INFORMATION ON THE TOPIC SELECTED.",
+    "THANK YOU FOR USING QV8, THE 8-SECOND BLACK & WHITE SLOW-SCAN TV RECEIVER.",
+    "GRAPHICS OVER SDL2 WITH DEBIAN'S CONSOLE FONT AND THE HERSHEY FONTS.",
+    "PCX PICTURES THROUGH THE QV8 PCX TOOLKIT IN STANDARD ZSOFT FORMAT.",
+    "COMMENTS AND REPORTS ARE WELCOME: README.MD SAYS WHERE TO SEND THEM.",
+};
+
+Page receiving = {
+    "PRESS 'F2-RECEIVE' AS SOON AS THE SLOW-SCAN TONES ARE HEARD: THIS STARTS",
+    "RECORDING THE PICTURE INTO A FILE NAMED TEMP.VOC.",
+    "PRESS ESC AS SOON AS THE PICTURE ENDS OR THE SYNC TONES ARE HEARD.",
+    "THE PICTURE STARTS TO DISPLAY AFTER ESC IS PRESSED.",
+    "THE PROGRAM WORKS WITH THE 8-SECOND BLACK AND WHITE MODE ONLY.",
+};
+
+Page test_images = {
+    "SEVERAL TEST IMAGES ARE AVAILABLE BY PRESSING F6. EACH ONE IS LABELLED IN",
+    "THE MENU AND IS DISPLAYED BY PRESSING ITS F KEY.",
+    "THE IMAGES COULD BE SENT IF A LATER VERSION ADDS A SEND ROUTINE.",
+    "",
+    "",
+};
+
+Page save_load = {
+    "F7 BRINGS UP THE SAVE AND LOAD OPTIONS.",
+    "ANY IMAGE IN THE PICTURE WINDOW CAN BE SAVED AS A PCX FILE AND OPENED",
+    "LATER IN A PAINT PROGRAM. PICTURES ARE SAVED IN A 640 X 480, 256-COLOR",
+    "MODE, 256 X 256 PIXELS IN SIZE.",
+    "",
+};
+
+Page sync_page = {
+    "THE SYNC FREQUENCY IS CHANGED BY HOLDING ALT AND PRESSING F1 OR F2,",
+    "IN STEPS OF 50 HZ.",
+    "ANY FREQUENCY BELOW THE DISPLAYED FREQUENCY COUNTS AS SYNC.",
+    "1350 HZ WORKS WELL AND IS THE DEFAULT.",
+    "THE SETTING IS THERE FOR EXPERIMENTATION.",
+};
+
+Page black_page = {
+    "THE BLACK FREQUENCY IS CHANGED BY HOLDING ALT AND PRESSING F3 OR F4,",
+    "IN STEPS OF 50 HZ. BLACK IS NORMALLY 1500 HZ AND WHITE 2300 HZ.",
+    "LOWERING THE BLACK FREQUENCY SHIFTS THE WHOLE RANGE.",
+    "BLACK, SYNC AND CONTRAST ARE FOR EXPERIMENTATION ONLY AND NEED NOT BE",
+    "CHANGED.",
+};
+
+Page contrast_page = {
+    "THE CONTRAST IS ADJUSTED BY HOLDING ALT AND PRESSING F5 OR F6.",
+    "THE DEFAULT IS 12 HZ PER STEP: 2300 HZ (WHITE) MINUS 1500 HZ (BLACK) IS",
+    "800 HZ, DIVIDED BY 64 GRAY-SCALE STEPS GIVES 12 HZ.",
+    "BLACK, SYNC AND CONTRAST AFFECT ONLY A VOC FILE BEING DISPLAYED, FROM",
+    "'RECEIVE' OR FROM THE SAVE/LOAD OPTIONS.",
+};
+
+Page audio_in = {
+    "CONNECT THE RECEIVER'S AUDIO TO THE 'MICROPHONE IN' OF THE SOUND BLASTER.",
+    "THE 'LINE IN' OF THE SOUND BLASTER PRO IS NOT USED, SO THAT ALL CARDS",
+    "WORK ALIKE.",
+    "LATER VERSIONS ARE PLANNED TO USE IT.",
+    "",
+};
+
+Page pcx_info = {
+    "PCX FILES TO BE SHOWN IN THE WINDOW MUST BE MADE IN A PAINT PROGRAM SET",
+    "TO 640 X 480, 256 COLORS,",
+    "AND CANNOT BE LARGER THAN 256 X 256 PIXELS.",
+    "PCX FILES OF THE RIGHT SIZE MADE IN ANOTHER MODE MAY DISPLAY WITH ODD",
+    "EFFECTS.",
+};
+
+Page voc_info = {
+    "VOC FILES GET LARGE, SO SAVING PICTURES AS PCX FILES IS BETTER: 8 SECONDS",
+    "OF RECORDING TAKE ABOUT 100K OF DISK SPACE IN VOC FORMAT.",
+    "TO KEEP A RECORDING FOR EDITING IN OTHER UTILITIES, RENAME 'TEMP.VOC' TO",
+    "A NAME OF YOUR OWN WITH THE SAVE/LOAD OPTIONS.",
+    "A PICTURE MUST HAVE BEEN RECEIVED FOR TEMP.VOC TO EXIST.",
+};
+
+void draw_page(Page& page) {
+    for (int i = 0; i < 5; i++) bgi::outtextxy(10, 410 + 14 * i, page[i]);
+}
+
+void (*const page_of_key[9])() = {instr_F1, instr_F2, instr_F3, instr_F4, instr_F5,
+                                   instr_F6, instr_F7, instr_F8, instr_F9};
+
+void help_key(int key) {
+    if (key < KEY_F1 || key > KEY_F9) return;
+    bottom_blank();
+    page_of_key[key - KEY_F1]();
+    DONE = 0;
+}
+
+} // namespace
+
+void instr_init() { draw_page(opening); }
+void instr_F1() { draw_page(receiving); }
+void instr_F2() { draw_page(test_images); }
+void instr_F3() { draw_page(save_load); }
+void instr_F4() { draw_page(sync_page); }
+void instr_F5() { draw_page(black_page); }
+void instr_F6() { draw_page(contrast_page); }
+void instr_F7() { draw_page(audio_in); }
+void instr_F8() { draw_page(pcx_info); }
+void instr_F9() { draw_page(voc_info); }
+
+int help() {
+    DONE = 0;
+    bottom_blank();
+    erase_menu();
+    instr_init();
+    submenu_loop(help_labels, help_key);
+    return 0;
+}
 
 void thanks() {
     conio::clrscr();

@@ -6,6 +6,8 @@
 #include "src/qv.h"
 #include "src/ui/contrast.h"
 #include "src/ui/help.h"
+#include "src/decode/im_test.h"
+#include "src/files/pcx_pix.h"
 #include "src/ui/util.h"
 
 namespace qv {
@@ -56,6 +58,86 @@ int menu_1() {
             break;
         }
     }
+    return 0;
+}
+
+} // namespace qv
+
+namespace qv {
+
+void submenu_loop(const char* const labels[10][2], void (*action)(int key)) {
+    draw_menu_labels(labels);
+    while (DONE == 0) {
+        const int key = GetCh();
+        if (key == KEY_F10 || key == KEY_ESC) {
+            bottom_blank();
+            DONE = 1;
+        } else if (!parameter_key(key)) {
+            action(key);
+        }
+    }
+}
+
+namespace {
+
+const char* const PREVIOUS[2] = {"PREVIOUS ", "MENU     "};
+
+const char* const test_image_labels[10][2] = {
+    {"GRAY     ", "SCALE    "}, {"RAINBOW  ", BLANK},       {BLANK, BLANK},
+    {BLANK, BLANK},             {BLANK, BLANK},            {BLANK, BLANK},
+    {"DIAGONAL ", "BARS     "}, {"BLANK    ", "WINDOW   "}, {"WHITE    ", "WINDOW   "},
+    {PREVIOUS[0], PREVIOUS[1]},
+};
+
+const char* const save_load_labels[10][2] = {
+    {"SAVE TO  ", "DISK(PCX)"},  {"LOAD FROM", "DISK(PCX)"}, {"LOAD FROM", "DISK(VOC)"},
+    {"RENAME VOC", "TEMP FILE"}, {BLANK, BLANK},             {BLANK, BLANK},
+    {BLANK, BLANK},              {"GRAY     ", "SCALE    "}, {"COLOR    ", "SCALE    "},
+    {PREVIOUS[0], PREVIOUS[1]},
+};
+
+void caption(const char* text) {
+    top_o_pix_blank();
+    bgi::outtextxy(342, 95, text);
+}
+
+// Draws a test pattern and names it in the caption line.
+void test_image(int (*draw)(), const char* name) {
+    draw();
+    caption(name);
+}
+
+void test_image_key(int key) {
+    switch (key) {
+    case KEY_F1: test_image(gray, "Gray Scale"); break;
+    case KEY_F2: test_image(rainbow, "Rainbow"); break;
+    case KEY_F7: test_image(gray_pixels, "64 Shades of Gray"); break;
+    case KEY_F8: test_image(Blank_Window, "Black Window"); break;
+    case KEY_F9: test_image(White_Window, "White Window"); break;
+    default: return;
+    }
+    DONE = 0;
+}
+
+void save_load_key(int key) {
+    switch (key) {
+    case KEY_F4: name_voc_temp(); break;
+    case KEY_F8: toggle_gray_scale(); break;
+    case KEY_F9: toggle_color_scale(); break;
+    default: return;
+    }
+    DONE = 0;
+}
+
+} // namespace
+
+int menu_6() {
+    submenu_loop(test_image_labels, test_image_key);
+    return 0;
+}
+
+int menu_7() {
+    submenu_loop(save_load_labels, save_load_key);
     return 0;
 }
 

@@ -1,0 +1,80 @@
+#include "src/files/pcx_pix.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
+#include "src/qv.h"
+#include "src/ui/util.h"
+
+namespace qv {
+
+namespace {
+
+// The characters a DOS name may hold that the entry takes (letters arrive upper case).
+bool accepted(int key) {
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == '@') return true;
+    return key > 0 && key < 128 && std::strchr("!#$%&()-^_{}~", key) != nullptr;
+}
+
+void draw_entry(const char* final_name) {
+    bgi::setfillstyle(bgi::SOLID_FILL, WHITE);
+    bgi::setcolor(WHITE);
+    bgi::bar(55, 412, 155, 424);
+    bgi::setcolor(BLACK);
+    bgi::outtextxy(60, 422, final_name);
+}
+
+// Runs the entry dialogue; on Enter puts the name with its extension into FILE_NAME, leaves
+// the drawing colour yellow and returns true; on Esc clears the status area, returns false.
+bool enter_name(const char* extension) {
+    char final_name[13] = "";
+    bottom_blank();
+    draw_entry(final_name);
+    bgi::setcolor(YELLOW);
+    bgi::outtextxy(55, 410, "ENTER FILE NAME");
+    for (;;) {
+        const int first_char = GetCh();
+        if (first_char == KEY_ESC) {
+            bottom_blank();
+            return false;
+        }
+        if (first_char == KEY_BKSP || first_char == KEY_DEL) {
+            final_name[0] = '\0';
+            draw_entry(final_name);
+        } else if (first_char == KEY_ENTER && final_name[0] != '\0') {
+            std::strcat(final_name, extension);
+            std::strcpy(FILE_NAME, final_name);
+            bgi::setcolor(YELLOW);
+            return true;
+        } else if (accepted(first_char) && std::strlen(final_name) < 8) {
+            char name[2];
+            std::snprintf(name, sizeof name, "%1c", first_char);
+            std::strcat(final_name, name);
+            draw_entry(final_name);
+        }
+    }
+}
+
+} // namespace
+
+int name_voc_temp() {
+    if (!enter_name(".VOC")) return 0;
+    // rename never replaces an existing file, so a taken name fails like a missing TEMP.VOC
+    const bool renamed = dos::rename("TEMP.VOC", FILE_NAME) == 0;
+    bgi::outtextxy(60, 450, renamed ? FILE_NAME : "FILE NOT FOUND");
+    return 0;
+}
+
+int name_pcx_temp() {
+    if (!enter_name(".PCX")) {
+        CANCEL = 1;
+        return 0;
+    }
+    bgi::outtextxy(60, 450, FILE_NAME);
+    CANCEL = 0;
+    return 0;
+}
+
+} // namespace qv

@@ -1,0 +1,13 @@
+// File names typed in the status area, and the picture window saved to and loaded from PCX.
+#pragma once
+
+namespace qv {
+
+// Asks for a name (up to eight characters) and renames TEMP.VOC to it with ".VOC";
+// "FILE NOT FOUND" when the rename fails. FILE_NAME holds the typed name either way.
+int name_voc_temp();
+// Asks for the name to save the picture under, ".PCX" appended, into FILE_NAME;
+// CANCEL = 1 when left with Esc, 0 when a name was finished.
+int name_pcx_temp();
+
+} // namespace qv
