@@ -15,6 +15,9 @@ int bioskey(int cmd);
 
 // Text console: ANSI sequences on a terminal, plain column padding otherwise.
 // Console output through stdout; keeps track of the cursor so gotoxy works on a pipe too.
+// On a pipe, gotoxy only moves forward: to a later row with line ends, to a later column
+// with blanks (one blank when the text is already past it); clrscr starts a fresh line if
+// the current one has text. Either way the position then counts from there.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void gotoxy(int x, int y); // 1-based column and row
 int wherex();

@@ -19,6 +19,9 @@ struct Screen {
 };
 Screen& screen();
 
+// A 6-bit DAC value as an 8-bit colour component (the hardware keeps the low 6 bits).
+constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
+
 // Switches the display: a graphics mode of the given size (pixels cleared to 0) opens or
 // resizes the window; 0 x 0 returns to text mode and closes it.
 void set_video_mode(int width, int height);
@@ -51,6 +54,10 @@ bool write_png(const Screen& s, const std::string& path);
 void init_from_environment();  // reads QV_KEYS, QV_KEYS_FILE, QV_SCALE; SDL back end
 void use_memory_backend();     // no window, no devices; resets screen, keys and audio
 void shutdown();
+
+// Layers that keep key state of their own (the BIOS queue) register a hook here, so that
+// use_memory_backend() resets them together with the host.
+void add_reset_hook(void (*hook)());
 
 namespace memory {
 void push_key(PcKey key);                 // queue a key for poll_key

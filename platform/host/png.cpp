@@ -1,0 +1,52 @@
+// Screenshots as 8-bit paletted PNGs: pixel values are palette entries and PLTE holds the
+// DAC, so a screenshot keeps what the program drew, not just how it looked. No time stamp
+// or text chunks: the same screen always gives the same bytes.
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/host/host.h"
+
+namespace host {
+namespace {
+
+// libpng reports errors by longjmp; nothing here has a destructor to skip.
+bool write_rows(FILE* file, const Screen& s) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {dac_to_8bit(s.dac[i][0]), dac_to_8bit(s.dac[i][1]), dac_to_8bit(s.dac[i][2])};
+    png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < s.height; ++y)
+        png_write_row(png, s.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool write_png(const Screen& s, const std::string& path) {
+    if (s.width <= 0 || s.height <= 0 ||
+        s.pixels.size() != static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = write_rows(file, s);
+    written = std::fclose(file) == 0 && written;
+    if (!written) std::remove(path.c_str());
+    return written;
+}
+
+} // namespace host

@@ -1,0 +1,68 @@
+#include "platform/host/script.h"
+
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+#include "platform/host/keys.h"
+
+namespace host::script {
+namespace {
+
+constexpr int kLongestWaitMs = 24 * 60 * 60 * 1000;
+
+bool starts_with_word(const std::string& token, const std::string& word) {
+    if (token.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(token[i])) != word[i]) return false;
+    return true;
+}
+
+bool read_wait(const std::string& digits, int& ms) {
+    const char* end = digits.data() + digits.size();
+    auto [at, fault] = std::from_chars(digits.data(), end, ms);
+    return !digits.empty() && fault == std::errc{} && at == end && ms <= kLongestWaitMs;
+}
+
+bool read_token(const std::string& token, Step& step, std::string& error) {
+    if (starts_with_word(token, "WAIT:")) {
+        step.kind = Step::Kind::wait;
+        if (read_wait(token.substr(5), step.wait_ms)) return true;
+        error = "bad key script token \"" + token + "\": WAIT needs a number of milliseconds (0 to " +
+                std::to_string(kLongestWaitMs) + ")";
+        return false;
+    }
+    if (starts_with_word(token, "SNAP:")) {
+        step.kind = Step::Kind::snap;
+        step.path = token.substr(5);
+        if (!step.path.empty()) return true;
+        error = "bad key script token \"" + token + "\": SNAP needs a file name";
+        return false;
+    }
+    step.kind = Step::Kind::key;
+    auto key = token.size() == 1 ? keys::from_char(token[0]) : keys::from_name(token);
+    if (key) {
+        step.key = *key;
+        return true;
+    }
+    error = "bad key script token \"" + token +
+            "\": expected F1..F10, ALT+F1..ALT+F10, ESC, ENTER, SPACE, BKSP, DEL, one printable "
+            "character, WAIT:<ms> or SNAP:<path>";
+    return false;
+}
+
+} // namespace
+
+bool parse(const std::string& text, std::vector<Step>& steps, std::string& error) {
+    std::vector<Step> read;
+    std::istringstream tokens(text);
+    for (std::string token; tokens >> token;) {
+        Step step;
+        if (!read_token(token, step, error)) return false;
+        read.push_back(std::move(step));
+    }
+    steps.insert(steps.end(), read.begin(), read.end());
+    return true;
+}
+
+} // namespace host::script
