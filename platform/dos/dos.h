@@ -7,6 +7,7 @@
 
 namespace dos {
 
+// Include this header before <fcntl.h>: the C library's O_ macros would hide these names.
 // File handles. open modes: O_RDONLY, O_WRONLY, O_RDWR (O_BINARY is accepted and ignored).
 enum : int { O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2, O_BINARY = 0x8000 };
 int open(const char* name, int mode);  // handle, or -1
@@ -18,6 +19,13 @@ long filelength(int handle);           // -1 on error
 int rename(const char* from, const char* to); // 0; -1 when the target exists or on error
 int unlink(const char* name);          // 0, or -1
 int extended_error();                  // DOS extended error of the last failure (0 = none)
+
+// The DOS extended error codes this layer reports.
+enum : int { ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_TOO_MANY_OPEN_FILES = 4,
+             ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6, ERROR_NOT_ENOUGH_MEMORY = 8,
+             ERROR_INVALID_BLOCK = 9, ERROR_INVALID_ACCESS = 12, ERROR_NOT_SAME_DEVICE = 17,
+             ERROR_NO_MORE_FILES = 18, ERROR_WRITE_PROTECT = 19, ERROR_GEN_FAILURE = 31,
+             ERROR_DISK_FULL = 0x27, ERROR_FILE_EXISTS = 80, ERROR_INVALID_PARAMETER = 87 };
 
 // The Linux path a DOS name refers to (existing entries found case-insensitively;
 // a missing last component keeps its spelling, upper-cased).
