@@ -113,11 +113,11 @@ void draw_key_boxes() {
 int menu() {
     bgi::cleardevice();
     draw_title();
-    draw_sync_readout();
-    draw_black_readout();
+    sync_readout();
+    black_readout();
     toggle_gray_scale();
     increment = 12;
-    draw_contrast_readout();
+    contrast_readout();
     bgi::setcolor(YELLOW);
     bgi::outtextxy(40, 15, "UP - DOWN");
     draw_frames();
