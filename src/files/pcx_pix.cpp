@@ -5,6 +5,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/gxkit/gxkit.h"
+#include "src/app/pcx.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
 
@@ -74,6 +76,69 @@ int name_pcx_temp() {
     }
     bgi::outtextxy(60, 450, FILE_NAME);
     CANCEL = 0;
+    return 0;
+}
+
+int16_t retcode;          // status of the last toolkit call
+uint16_t pix_x, pix_y;    // x2 - x1 and y2 - y1 of the last header read
+
+namespace {
+
+// A fresh caption line with one message at its start.
+void caption(const char* text) {
+    top_o_pix_blank();
+    bgi::outtextxy(342, 95, text);
+}
+
+// A message and the toolkit's code after it (a code of 0 would show as blanks).
+void caption_with_code(const char* text, int code_x) {
+    caption(text);
+    std::snprintf(buf, sizeof buf, "%6.d", retcode);
+    bgi::outtextxy(code_x, 95, buf);
+}
+
+bool display_selected() {
+    retcode = int16_t(gx::gxSetDisplay(gxtype));
+    if (retcode != 0) caption_with_code("gxSetDisplay error: ", 397);
+    return retcode == 0;
+}
+
+} // namespace
+
+int pcx_save() {
+    char string[20];
+    if (!display_selected()) return 0;
+    retcode = int16_t(gx::pcxDisplayFile(FILE_NAME, 343, 101, 599, 357, 0));
+    if (retcode != 0) {
+        caption_with_code("FILE SAVE NOT SUCCESSFUL", 550);
+        return 0;
+    }
+    std::snprintf(string, sizeof string, "%s saved", FILE_NAME);
+    caption(string);
+    return 0;
+}
+
+int pcx_load() {
+    int16_t size_ok = 1;
+    if (!display_selected()) return 0;
+    // an unreadable header is left to the display call to report
+    retcode = int16_t(gx::pcxGetFileHeader(FILE_NAME, &header));
+    if (retcode == 0) {
+        pix_x = uint16_t(header.x2 - header.x1);
+        pix_y = uint16_t(header.y2 - header.y1);
+        if (pix_x > 256 || pix_y > 256) {
+            caption("FILE LARGER THAN 256x256");
+            size_ok = 0;
+        }
+    }
+    if (size_ok != 1) return 0;
+    retcode = int16_t(gx::pcxFileDisplay(FILE_NAME, 343, 101, 0));
+    if (retcode != 0) {
+        caption_with_code("FILE LOAD NOT SUCCESSFUL", 550);
+        return 0;
+    }
+    std::snprintf(buf, sizeof buf, "%s", FILE_NAME);
+    caption(buf);
     return 0;
 }
 

@@ -10,4 +10,11 @@ int name_voc_temp();
 // CANCEL = 1 when left with Esc, 0 when a name was finished.
 int name_pcx_temp();
 
+// Writes the inside of the picture window to FILE_NAME as PCX with the palette in force;
+// the outcome is written in the caption line.
+int pcx_save();
+// Draws the PCX picture FILE_NAME with its top-left pixel at the window's (343,101) when it
+// is at most 257 x 257, leaving the palette alone; the outcome is written in the caption line.
+int pcx_load();
+
 } // namespace qv

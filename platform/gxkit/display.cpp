@@ -1,0 +1,131 @@
+// Display types, the adapter's answer to them, modes and the DAC.
+#include <cstring>
+
+#include "platform/host/host.h"
+#include "platform/vga/adapter.h"
+#include "platform/vga/vga.h"
+#include "platform/gxkit/internal.h"
+
+namespace gx {
+
+namespace {
+// Ordered by colours, then by screen size, so the first fit is the smallest mode.
+const DisplayType type_table[] = {
+    {1, "VGA 640x200x2", 640, 200, 1},
+    {2, "VGA 640x480x2", 640, 480, 1},
+    {3, "VGA 320x200x4", 320, 200, 2},
+    {4, "VGA 320x200x16", 320, 200, 4},
+    {5, "VGA 640x350x16", 640, 350, 4},
+    {6, "VGA 640x480x16", 640, 480, 4},
+    {8, "VGA 320x200x256", 320, 200, 8},
+    {37, "VESA 640x480x256", 640, 480, 8},
+    {12, "TSENG 640x480x256", 640, 480, 8},
+    {17, "Paradise 640x480x256", 640, 480, 8},
+    {20, "Video7 640x480x256", 640, 480, 8},
+    {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
+    {33, "TRIDENT 640x480x256", 640, 480, 8},
+};
+detail::WorkArea area;
+const DisplayType* selected = nullptr;
+
+// Which types the emulated adapter offers: every VGA mode, and the Super VGA families
+// its chip or BIOS answers for.
+bool adapter_offers(const DisplayType& type) { return vga::supports_display_family(type.code); }
+} // namespace
+
+std::span<const DisplayType> display_types() { return type_table; }
+
+const DisplayType* find_display_type(int type) {
+    for (const DisplayType& t : type_table)
+        if (t.code == type) return &t;
+    return nullptr;
+}
+
+int gxSetBuffer(uint8_t* buffer, unsigned size) {
+    if (buffer == nullptr || size < gxMIN_BUFFER) return gxERR_BUFFER;
+    area = {buffer, size};
+    return gxSUCCESS;
+}
+
+int gxVerifyDisplayType(int type) {
+    const DisplayType* t = find_display_type(type);
+    if (t == nullptr) return gxERR_TYPE;
+    return adapter_offers(*t) ? gxSUCCESS : gxERR_NOTSUPPORTED;
+}
+
+int gxMapDisplayType(int nplanes, int bitpx) {
+    const int bits = nplanes * bitpx;
+    if (nplanes < 1 || bitpx < 1 || bits > 8) return gxERR_TYPE;
+    for (const DisplayType& t : type_table)
+        if (t.colour_bits >= bits && adapter_offers(t)) return t.code;
+    return gxERR_NOTSUPPORTED;
+}
+
+int gxSetDisplay(int type) {
+    if (int code = gxVerifyDisplayType(type); code != gxSUCCESS) return code;
+    selected = find_display_type(type);
+    return gxSUCCESS;
+}
+
+int gxSetMode(int graphics) {
+    if (graphics == 0) {
+        host::set_video_mode(0, 0);
+        return gxSUCCESS;
+    }
+    if (graphics != 1) return gxERR_MODE;
+    if (selected == nullptr) return gxERR_NODISPLAY;
+    host::set_video_mode(selected->width, selected->height);
+    vga::load_default_palette();
+    host::mark_dirty();
+    return gxSUCCESS;
+}
+
+int gxSetDisplayPalette(const uint8_t* palette) {
+    if (selected == nullptr) return gxERR_NODISPLAY;
+    vga::outportb(0x3C8, 0);
+    for (int i = 0; i < 768; ++i) vga::outportb(0x3C9, palette[i]);
+    host::mark_dirty();
+    return gxSUCCESS;
+}
+
+namespace detail {
+
+const WorkArea& work_area() { return area; }
+const DisplayType* selected_display() { return selected; }
+
+int check_screen_access(int page) {
+    if (area.data == nullptr) return gxERR_BUFFER;
+    if (selected == nullptr) return gxERR_NODISPLAY;
+    if (page != 0) return gxERR_PAGE;
+    const host::Screen& s = host::screen();
+    if (s.width != selected->width || s.height != selected->height) return gxERR_MODE;
+    return gxSUCCESS;
+}
+
+namespace {
+// Calls f(field, offset) for every header field, in file order.
+template <class Header, class F> void each_field(Header& h, F&& f) {
+    f(h.manuf, 0), f(h.hard, 1), f(h.encod, 2), f(h.bitpx, 3);
+    f(h.x1, 4), f(h.y1, 6), f(h.x2, 8), f(h.y2, 10), f(h.hres, 12), f(h.vres, 14);
+    f(h.clrma, 16), f(h.vmode, 64), f(h.nplanes, 65), f(h.bplin, 66), f(h.palinfo, 68);
+    f(h.shres, 70), f(h.svres, 72), f(h.xtra, 74);
+}
+
+void load(uint8_t& v, const uint8_t* p) { v = p[0]; }
+void load(uint16_t& v, const uint8_t* p) { v = uint16_t(p[0] | p[1] << 8); }
+template <size_t N> void load(uint8_t (&v)[N], const uint8_t* p) { std::memcpy(v, p, N); }
+void store(uint8_t v, uint8_t* p) { p[0] = v; }
+void store(uint16_t v, uint8_t* p) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+template <size_t N> void store(const uint8_t (&v)[N], uint8_t* p) { std::memcpy(p, v, N); }
+} // namespace
+
+void decode_header(const uint8_t bytes[128], PCXHEADER* header) {
+    each_field(*header, [bytes](auto& field, int offset) { load(field, bytes + offset); });
+}
+
+void encode_header(const PCXHEADER& header, uint8_t bytes[128]) {
+    each_field(header, [bytes](const auto& field, int offset) { store(field, bytes + offset); });
+}
+
+} // namespace detail
+} // namespace gx

@@ -1,0 +1,180 @@
+// Writing a screen rectangle as a version 5, 256-colour PCX file. The file is built under
+// a temporary name beside the target and renamed over it only when complete.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/gxkit/internal.h"
+#include "platform/host/host.h"
+#include "platform/vga/vga.h"
+
+namespace gx {
+namespace {
+
+// A new file beside the target; removed again unless committed.
+class TempFile {
+public:
+    explicit TempFile(const std::string& target) : target_(target) {
+        const size_t slash = target.rfind('/');
+        path_ = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                "QV8PCX.XXXXXX";
+        fd_ = mkstemp(path_.data());
+        created_ = fd_ >= 0;
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (created_ && !committed_) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool created() const { return created_; }
+    int fd() const { return fd_; }
+
+    // Gives the file the target's permissions (a new file the usual ones) and puts it in
+    // the target's place.
+    bool commit() {
+        if (fchmod(fd_, target_mode()) != 0 || fsync(fd_) != 0) return false;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        if (result != 0 || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+        committed_ = true;
+        return true;
+    }
+
+private:
+    mode_t target_mode() const {
+        struct stat st;
+        if (::stat(target_.c_str(), &st) == 0) return st.st_mode & 07777;
+        const mode_t mask = umask(0);
+        umask(mask);
+        return 0666 & ~mask;
+    }
+
+    std::string target_, path_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool committed_ = false;
+};
+
+// Output gathered in the work area; the first failure sticks.
+class FileWriter {
+public:
+    explicit FileWriter(int fd) : fd_(fd) {}
+
+    void put(uint8_t byte) {
+        if (pos_ == area_.size) flush();
+        area_.data[pos_++] = byte;
+    }
+    void put(const uint8_t* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) put(bytes[i]);
+    }
+    bool finish() {
+        flush();
+        return ok_;
+    }
+
+private:
+    void flush() {
+        for (unsigned done = 0; ok_ && done < pos_;) {
+            const ssize_t n = ::write(fd_, area_.data + done, pos_ - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok_ = false;
+            else done += unsigned(n);
+        }
+        pos_ = 0;
+    }
+
+    int fd_;
+    const detail::WorkArea& area_ = detail::work_area();
+    unsigned pos_ = 0;
+    bool ok_ = true;
+};
+
+std::vector<uint8_t> read_dac() {
+    std::vector<uint8_t> dac(768);
+    vga::outportb(0x3C7, 0);
+    for (uint8_t& v : dac) v = vga::inportb(0x3C9);
+    return dac;
+}
+
+PCXHEADER make_header(int width, int height, const std::vector<uint8_t>& dac) {
+    const host::Screen& screen = host::screen();
+    PCXHEADER h{};
+    h.manuf = 10;
+    h.hard = 5;
+    h.encod = 1;
+    h.bitpx = 8;
+    h.x2 = uint16_t(width - 1);
+    h.y2 = uint16_t(height - 1);
+    h.hres = h.vres = 72;
+    for (int i = 0; i < 48; ++i) h.clrma[i] = host::dac_to_8bit(dac[i]);
+    h.nplanes = 1;
+    h.bplin = uint16_t(width + width % 2);
+    h.palinfo = 1;
+    h.shres = uint16_t(screen.width);
+    h.svres = uint16_t(screen.height);
+    return h;
+}
+
+// One line: runs of up to 63 equal bytes; a single byte is written as it is unless its
+// two top bits would make it look like a run count.
+void encode_line(FileWriter& out, const uint8_t* line, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const uint8_t value = line[i];
+        size_t run = 1;
+        while (i + run < n && run < 63 && line[i + run] == value) ++run;
+        if (run > 1 || (value & 0xC0) == 0xC0) out.put(uint8_t(0xC0 | run));
+        out.put(value);
+        i += run;
+    }
+}
+
+void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
+    const host::Screen& screen = host::screen();
+    const std::vector<uint8_t> dac = read_dac();
+    const PCXHEADER h = make_header(x2 - x1 + 1, y2 - y1 + 1, dac);
+    uint8_t bytes[128];
+    detail::encode_header(h, bytes);
+    out.put(bytes, sizeof bytes);
+
+    std::vector<uint8_t> line(h.bplin, 0); // the pad byte of an odd width stays 0
+    for (int y = y1; y <= y2; ++y) {
+        const uint8_t* row = &screen.pixels[size_t(y) * screen.width];
+        std::copy(row + x1, row + x2 + 1, line.begin());
+        encode_line(out, line.data(), line.size());
+    }
+    out.put(0x0C);
+    for (uint8_t v : dac) out.put(host::dac_to_8bit(v));
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
+    if (int code = detail::check_screen_access(page); code != gxSUCCESS) return code;
+    const host::Screen& screen = host::screen();
+    if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= screen.width || y2 >= screen.height)
+        return gxERR_SIZE;
+    const std::string target = dos::resolve(name);
+    if (target.empty() || target.back() == '/' || is_directory(target)) return gxERR_OPEN;
+
+    TempFile file(target);
+    if (!file.created()) return gxERR_OPEN;
+    FileWriter out(file.fd());
+    write_picture(out, x1, y1, x2, y2);
+    if (!out.finish() || !file.commit()) return gxERR_WRITE;
+    return gxSUCCESS;
+}
+
+} // namespace gx
