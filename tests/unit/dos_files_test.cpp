@@ -1,0 +1,325 @@
+// DOS services over a temporary folder: name rules, handles, errors, rename, search.
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh folder of its own, which is the current directory.
+class DosFolder : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qv8-dos-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        previous = fs::current_path();
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    static void make_file(const fs::path& name, const std::string& contents = "") {
+        if (name.has_parent_path()) fs::create_directories(name.parent_path());
+        std::ofstream(name, std::ios::binary) << contents;
+    }
+    static std::string contents_of(const fs::path& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path folder, previous;
+};
+
+// ---- name rules -------------------------------------------------------------------
+
+struct NameCase {
+    const char* dos_name;
+    const char* linux_path; // relative to the folder
+    bool absolute;          // the DOS name is given with the folder in front, SOUND style
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.dos_name << '"';
+}
+
+class DosNames : public DosFolder, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(DosNames, ResolvesByDosRules) {
+    for (const char* name :
+         {"temp.voc", "Mixed.Pcx", "Drv/ctvdsk.drv", "case.txt", "Case.txt", "CASE.TXT"})
+        make_file(name);
+    const NameCase& c = GetParam();
+    std::string name = c.absolute ? folder.string() + c.dos_name : c.dos_name;
+    std::string expected = c.absolute ? (folder / c.linux_path).string() : c.linux_path;
+    EXPECT_EQ(dos::resolve(name.c_str()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosNames,
+    testing::Values(NameCase{"TEMP.VOC     ", "temp.voc", false},
+                    NameCase{"mixed.pcx", "Mixed.Pcx", false},
+                    NameCase{"DRV\\CTVDSK.DRV", "Drv/ctvdsk.drv", false},
+                    NameCase{"drv\\\\ctvdsk.drv", "Drv/ctvdsk.drv", false},
+                    NameCase{"drv/CTVDSK.DRV", "Drv/ctvdsk.drv", false},
+                    NameCase{"new.voc", "NEW.VOC", false},
+                    NameCase{"drv\\new.voc  ", "Drv/NEW.VOC", false},
+                    NameCase{"nodir\\new.voc", "nodir/NEW.VOC", false},
+                    NameCase{"Case.txt", "Case.txt", false}, // the exact spelling wins
+                    NameCase{"case.TXT", "CASE.TXT", false}, // else the first in byte order
+                    NameCase{"\\DRV\\CTVDSK.DRV", "Drv/ctvdsk.drv", true},
+                    NameCase{"\\\\DRV\\CTVDSK.DRV", "Drv/ctvdsk.drv", true},
+                    NameCase{"/drv/ctvdsk.drv", "Drv/ctvdsk.drv", true}));
+
+TEST_F(DosFolder, CreatMakesUpperCaseNamesAndTruncatesExistingFilesOfAnyCase) {
+    make_file("temp.voc", "old recording");
+    int h = dos::creat("TEMP.VOC     ");
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::filelength(h), 0);
+    EXPECT_EQ(dos::write(h, "new", 3), 3);
+    EXPECT_EQ(dos::close(h), 0);
+    h = dos::creat("sky1.pcx");
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"SKY1.PCX", "temp.voc"}));
+    EXPECT_EQ(contents_of("temp.voc"), "new");
+}
+
+TEST_F(DosFolder, ReadsAndWritesThroughHandles) {
+    make_file("data.bin", "0123456789");
+    int h = dos::open("DATA.BIN", dos::O_RDWR | dos::O_BINARY);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::filelength(h), 10);
+    char buf[16] = {};
+    EXPECT_EQ(dos::read(h, buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(dos::write(h, "ab", 2), 2);        // at the file position, as DOS does
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 4); // a short count at the end is no error
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 0);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(contents_of("data.bin"), "0123ab6789");
+}
+
+TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
+    make_file("data.bin", "x");
+    int h = dos::open("data.bin", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::write(h, "y", 1), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_INVALID_HANDLE); // EBADF on Linux
+    dos::close(h);
+}
+
+TEST_F(DosFolder, HandlesRunOutAtFifteenAndComeBackWhenClosed) {
+    make_file("a.txt");
+    std::vector<int> handles;
+    for (int i = 0; i < 15; ++i)
+        handles.push_back(dos::open("a.txt", dos::O_RDONLY));
+    EXPECT_EQ(handles.front(), 5);
+    EXPECT_EQ(handles.back(), 19);
+    EXPECT_EQ(dos::open("a.txt", dos::O_RDONLY), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(dos::close(handles[3]), 0);
+    EXPECT_EQ(dos::open("a.txt", dos::O_RDONLY), handles[3]);
+    for (int h : handles)
+        EXPECT_EQ(dos::close(h), 0);
+}
+
+// ---- failures and their DOS extended errors ------------------------------------------
+
+struct FailureCase {
+    const char* what;
+    std::function<int()> call;
+    int dos_error;
+};
+
+class DosFailures : public DosFolder, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DosFailures, FailWithTheirDosError) {
+    make_file("exists.txt", "x");
+    make_file("other.txt", "y");
+    fs::create_directory("subdir");
+    EXPECT_EQ(GetParam().call(), -1);
+    EXPECT_EQ(dos::extended_error(), GetParam().dos_error);
+}
+
+char buffer[4];
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosFailures,
+    testing::Values(
+        FailureCase{"OpenMissingFile", [] { return dos::open("missing.txt", 0); }, 2},
+        FailureCase{"OpenInMissingDirectory", [] { return dos::open("nodir\\a.txt", 0); }, 3},
+        FailureCase{"OpenThroughAFile", [] { return dos::open("exists.txt\\a.txt", 0); }, 3},
+        FailureCase{"OpenDirectory", [] { return dos::open("SUBDIR", 0); }, 5},
+        FailureCase{"OpenBadAccessCode", [] { return dos::open("exists.txt", 3); }, 12},
+        FailureCase{"CreatOverDirectory", [] { return dos::creat("subdir"); }, 5},
+        FailureCase{"CreatInMissingDirectory", [] { return dos::creat("nodir\\a.txt"); }, 3},
+        FailureCase{"ReadBadHandle", [] { return dos::read(4, buffer, 1); }, 6},
+        FailureCase{"WriteBadHandle", [] { return dos::write(20, buffer, 1); }, 6},
+        FailureCase{"CloseUnopenedHandle", [] { return dos::close(7); }, 6},
+        FailureCase{"LengthBadHandle", [] { return int(dos::filelength(-1)); }, 6},
+        FailureCase{"UnlinkMissing", [] { return dos::unlink("missing.txt"); }, 2},
+        FailureCase{"UnlinkDirectory", [] { return dos::unlink("subdir"); }, 5},
+        FailureCase{"RenameMissing", [] { return dos::rename("missing.txt", "new.txt"); }, 2},
+        FailureCase{"RenameOntoExisting", [] { return dos::rename("exists.txt", "other.txt"); },
+                    80},
+        FailureCase{"RenameOntoOtherCase", [] { return dos::rename("exists.txt", "OTHER.TXT"); },
+                    80},
+        FailureCase{"RenameIntoMissingDir", [] { return dos::rename("exists.txt", "no\\n.txt"); },
+                    3}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return param.param.what; });
+
+TEST_F(DosFolder, RenameNeverOverwrites) {
+    make_file("temp.voc", "recording");
+    make_file("SKY.VOC", "kept");
+    EXPECT_EQ(dos::rename("TEMP.VOC", "sky.voc"), -1);
+    EXPECT_EQ(dos::rename("TEMP.VOC", "SKY.VOC"), -1);
+    EXPECT_EQ(contents_of("SKY.VOC"), "kept");
+    EXPECT_EQ(contents_of("temp.voc"), "recording");
+    EXPECT_EQ(dos::rename("TEMP.VOC", "Q.VOC"), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Q.VOC", "SKY.VOC"}));
+    EXPECT_EQ(contents_of("Q.VOC"), "recording");
+}
+
+TEST_F(DosFolder, UnlinkFindsTheNameInAnyCase) {
+    make_file("qv.cfg");
+    EXPECT_EQ(dos::unlink("QV.CFG"), 0);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST(DosEnvironment, GetenvReadsTheEnvironment) {
+    ::setenv("QV8_DOS_TEST", "A220 I5 D1 T4", 1);
+    EXPECT_STREQ(dos::getenv("QV8_DOS_TEST"), "A220 I5 D1 T4");
+    ::unsetenv("QV8_DOS_TEST");
+    EXPECT_EQ(dos::getenv("QV8_DOS_TEST"), nullptr);
+}
+
+// ---- wildcards and 8.3 names --------------------------------------------------------
+
+struct WildcardCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* os) {
+    *os << c.pattern << (c.matches ? " matches " : " does not match ") << c.name;
+}
+
+class DosWildcard : public testing::TestWithParam<WildcardCase> {};
+
+TEST_P(DosWildcard, MatchesByDosRules) {
+    const WildcardCase& c = GetParam();
+    EXPECT_EQ(dos::detail::wildcard_match(c.pattern, c.name), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosWildcard,
+    testing::Values(WildcardCase{"*.voc", "TEMP.VOC", true},
+                    WildcardCase{"*.voc", "temp.voc", true}, WildcardCase{"*.VOC", "Sky.Voc", true},
+                    WildcardCase{"*.voc", "TEMP.PCX", false}, WildcardCase{"*.voc", "VOC", false},
+                    WildcardCase{"*.voc", "A.VO", false}, WildcardCase{"*.vo", "A.VOC", false},
+                    WildcardCase{"*", "README", true}, WildcardCase{"*", "TEMP.VOC", true},
+                    WildcardCase{"*.*", "README", true}, WildcardCase{"*.*", "A.B", true},
+                    WildcardCase{"ABC", "ABC.TXT", false}, WildcardCase{"ABC", "abc", true},
+                    WildcardCase{"T?MP.VOC", "TEMP.VOC", true},
+                    WildcardCase{"TEMP?.VOC", "TEMP.VOC", true}, // "?" also stands for a blank
+                    WildcardCase{"A?", "ABC", false}, WildcardCase{"T*.VOC", "TEMP.VOC", true},
+                    WildcardCase{"T*X.VOC", "TEMP.VOC", true}, // DOS ignores what follows "*"
+                    WildcardCase{"*.V?C", "X.VAC", true}, WildcardCase{"*.voc  ", "X.VOC", true},
+                    WildcardCase{"QV.CFG", "qv.cfg", true}, WildcardCase{"QV.CFG", "QV.CF", false},
+                    WildcardCase{"*.voc", "LONGNAME1.VOC", false},
+                    WildcardCase{"*.voc", ".voc", false}, WildcardCase{"*.*", "A.B.C", false},
+                    WildcardCase{"*.voc", "SP ACE.VOC", false}));
+
+// ---- directory search ---------------------------------------------------------------
+
+std::vector<std::string> search(const char* pattern, int attrib) {
+    std::vector<std::string> names;
+    dos::ffblk block;
+    for (int done = dos::findfirst(pattern, &block, attrib); done == 0;
+         done = dos::findnext(&block))
+        names.push_back(block.ff_name);
+    EXPECT_EQ(dos::findnext(&block), -1); // an ended search stays ended
+    return names;
+}
+
+TEST_F(DosFolder, SearchListsOrdinary83FilesInCaseInsensitiveOrder) {
+    for (const char* name : {"b.voc", "A.VOC", "c.Voc", "longname1.voc", ".voc", "two.dots.voc",
+                             "sp ace.voc", "x.pcx", "plus+.voc", "sub/inner.voc"})
+        make_file(name);
+    fs::create_directory("dir.voc");
+    EXPECT_EQ(search("*.VOC", 0), (std::vector<std::string>{"A.VOC", "b.voc", "c.Voc"}));
+    EXPECT_EQ(search("*.voc", dos::FA_DIREC),
+              (std::vector<std::string>{"A.VOC", "b.voc", "c.Voc", "dir.voc"}));
+    EXPECT_EQ(search("SUB\\*.VOC", 0), (std::vector<std::string>{"inner.voc"}));
+    EXPECT_EQ(search((folder.string() + "\\sub\\*.*").c_str(), 0),
+              (std::vector<std::string>{"inner.voc"}));
+}
+
+TEST_F(DosFolder, SearchFillsTheBlockFromTheFile) {
+    make_file("qv.cfg", "driver 7\nmode 1   \n");
+    std::tm local{};
+    local.tm_sec = 10, local.tm_min = 8, local.tm_hour = 7; // 2024-05-06 07:08:10 local time
+    local.tm_mday = 6, local.tm_mon = 4, local.tm_year = 124, local.tm_isdst = -1;
+    fs::last_write_time("qv.cfg", fs::file_time_type::clock::from_sys(
+                                      std::chrono::system_clock::from_time_t(std::mktime(&local))));
+    ::chmod("qv.cfg", 0444);
+    dos::ffblk block;
+    ASSERT_EQ(dos::findfirst("QV.CFG", &block, 0xFF), 0);
+    EXPECT_STREQ(block.ff_name, "qv.cfg");
+    EXPECT_EQ(block.ff_fsize, 19);
+    EXPECT_EQ(block.ff_attrib, dos::FA_ARCH | dos::FA_RDONLY);
+    EXPECT_EQ(block.ff_ftime, 7u << 11 | 8u << 5 | 5u);
+    EXPECT_EQ(block.ff_fdate, 44u << 9 | 5u << 5 | 6u);
+    EXPECT_EQ(dos::findnext(&block), -1);
+}
+
+TEST_F(DosFolder, SearchWithoutMatchReportsItsError) {
+    make_file("a.pcx");
+    dos::ffblk block;
+    EXPECT_EQ(dos::findfirst("*.voc", &block, 0), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::findnext(&block), -1);
+    EXPECT_EQ(dos::findfirst("nodir\\*.pcx", &block, 0), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(DosFolder, SearchesRunSideBySideAndSurviveAbandonedOnes) {
+    for (const char* name : {"1.voc", "2.voc", "3.voc", "1.pcx", "2.pcx"})
+        make_file(name);
+    dos::ffblk vocs, pcxs, abandoned;
+    ASSERT_EQ(dos::findfirst("*.voc", &vocs, 0), 0);
+    ASSERT_EQ(dos::findfirst("*.pcx", &pcxs, 0), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(dos::findfirst("*.voc", &abandoned, 0), 0);
+    ASSERT_EQ(dos::findnext(&vocs), 0);
+    EXPECT_STREQ(vocs.ff_name, "2.voc");
+    ASSERT_EQ(dos::findnext(&pcxs), 0);
+    EXPECT_STREQ(pcxs.ff_name, "2.pcx");
+    EXPECT_EQ(dos::findnext(&pcxs), -1);
+    ASSERT_EQ(dos::findnext(&vocs), 0);
+    EXPECT_STREQ(vocs.ff_name, "3.voc");
+    EXPECT_EQ(dos::findnext(&vocs), -1);
+}
+
+} // namespace
