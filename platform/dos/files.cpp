@@ -196,6 +196,16 @@ long filelength(int handle) {
     return long(st.st_size);
 }
 
+long lseek(int handle, long offset, int whence) {
+    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    int fd = fd_of(handle);
+    if (fd < 0) return fail(ERROR_INVALID_HANDLE);
+    if (whence < 0 || whence > 2) return fail(ERROR_INVALID_FUNCTION);
+    off_t position = ::lseek(fd, off_t(offset), origins[whence]);
+    if (position < 0) return fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : dos_code_of(errno, true));
+    return long(position);
+}
+
 // DOS never replaces an existing file by renaming onto it.
 int rename(const char* from, const char* to) {
     detail::Resolved source = detail::resolve_name(from ? from : "");

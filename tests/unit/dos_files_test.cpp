@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "test_support.h"
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,16 +22,6 @@ namespace fs = std::filesystem;
 // Each test runs in a fresh folder of its own, which is the current directory.
 class DosFolder : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv8-dos-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-        previous = fs::current_path();
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
     static void make_file(const fs::path& name, const std::string& contents = "") {
         if (name.has_parent_path()) fs::create_directories(name.parent_path());
         std::ofstream(name, std::ios::binary) << contents;
@@ -47,7 +39,8 @@ class DosFolder : public testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path folder, previous;
+    test_support::TempFolder temp;
+    const fs::path& folder = temp.path();
 };
 
 // ---- name rules -------------------------------------------------------------------
@@ -115,8 +108,14 @@ TEST_F(DosFolder, ReadsAndWritesThroughHandles) {
     EXPECT_EQ(dos::write(h, "ab", 2), 2);        // at the file position, as DOS does
     EXPECT_EQ(dos::read(h, buf, sizeof buf), 4); // a short count at the end is no error
     EXPECT_EQ(dos::read(h, buf, sizeof buf), 0);
+    EXPECT_EQ(dos::lseek(h, 2, 0), 2);
+    EXPECT_EQ(dos::write(h, "C", 1), 1);
+    EXPECT_EQ(dos::lseek(h, 1, 1), 4);
+    EXPECT_EQ(dos::read(h, buf, 1), 1);
+    EXPECT_EQ(buf[0], 'a');
+    EXPECT_EQ(dos::lseek(h, -1, 2), 9);
     EXPECT_EQ(dos::close(h), 0);
-    EXPECT_EQ(contents_of("data.bin"), "0123ab6789");
+    EXPECT_EQ(contents_of("data.bin"), "01C3ab6789");
 }
 
 TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
@@ -163,6 +162,13 @@ TEST_P(DosFailures, FailWithTheirDosError) {
 
 char buffer[4];
 
+int seek_in_file(long offset, int whence) {
+    int h = dos::open("exists.txt", dos::O_RDONLY);
+    int result = int(dos::lseek(h, offset, whence));
+    dos::close(h);
+    return result;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DosFailures,
     testing::Values(
@@ -176,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadBadHandle", [] { return dos::read(4, buffer, 1); }, 6},
         FailureCase{"WriteBadHandle", [] { return dos::write(20, buffer, 1); }, 6},
         FailureCase{"CloseUnopenedHandle", [] { return dos::close(7); }, 6},
+        FailureCase{"SeekBadHandle", [] { return int(dos::lseek(9, 0, 0)); }, 6},
+        FailureCase{"SeekBadOrigin", [] { return seek_in_file(0, 3); }, 1},
+        FailureCase{"SeekBeforeStart", [] { return seek_in_file(-1, 0); }, 131},
         FailureCase{"LengthBadHandle", [] { return int(dos::filelength(-1)); }, 6},
         FailureCase{"UnlinkMissing", [] { return dos::unlink("missing.txt"); }, 2},
         FailureCase{"UnlinkDirectory", [] { return dos::unlink("subdir"); }, 5},
