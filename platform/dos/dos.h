@@ -16,25 +16,27 @@ int read(int handle, void* buf, unsigned len);        // bytes read, or -1
 int write(int handle, const void* buf, unsigned len); // bytes written, or -1
 int close(int handle);                 // 0, or -1
 long filelength(int handle);           // -1 on error
-long lseek(int handle, long offset, int whence); // whence 0 start, 1 current, 2 end; new position, or -1
+long lseek(int handle, long offset, int whence); // from 0 start, 1 here, 2 end; position or -1
 int rename(const char* from, const char* to); // 0; -1 when the target exists or on error
 int unlink(const char* name);          // 0, or -1
 int extended_error();                  // DOS extended error of the last failure (0 = none)
 
 // The DOS extended error codes this layer reports.
-enum : int { ERROR_INVALID_FUNCTION = 1, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_TOO_MANY_OPEN_FILES = 4,
-             ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6, ERROR_NOT_ENOUGH_MEMORY = 8,
-             ERROR_INVALID_BLOCK = 9, ERROR_INVALID_ACCESS = 12, ERROR_NOT_SAME_DEVICE = 17,
-             ERROR_NO_MORE_FILES = 18, ERROR_WRITE_PROTECT = 19, ERROR_GEN_FAILURE = 31,
-             ERROR_DISK_FULL = 0x27, ERROR_FILE_EXISTS = 80, ERROR_INVALID_PARAMETER = 87,
-             ERROR_NEGATIVE_SEEK = 131 };
+enum : int { ERROR_INVALID_FUNCTION = 1, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3,
+             ERROR_TOO_MANY_OPEN_FILES = 4, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
+             ERROR_NOT_ENOUGH_MEMORY = 8, ERROR_INVALID_BLOCK = 9, ERROR_INVALID_ACCESS = 12,
+             ERROR_NOT_SAME_DEVICE = 17, ERROR_NO_MORE_FILES = 18, ERROR_WRITE_PROTECT = 19,
+             ERROR_GEN_FAILURE = 31, ERROR_DISK_FULL = 0x27, ERROR_FILE_EXISTS = 80,
+             ERROR_INVALID_PARAMETER = 87, ERROR_NEGATIVE_SEEK = 131 };
 
 // The Linux path a DOS name refers to (existing entries found case-insensitively;
 // a missing last component keeps its spelling, upper-cased).
 std::string resolve(const char* name);
 
 // Directory search: ordinary files whose names fit 8.3 and match the DOS wildcard,
-// case-insensitively. Returns 0 when a file was found, -1 when none (more).
+// case-insensitively (FA_DIREC in attrib admits directories too), in case-insensitive
+// name order. Returns 0 when a file was found, -1 when none (more). ff_reserved holds
+// the search's number; a search that is never run to its end is dropped after 16 newer ones.
 enum : int { FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_LABEL = 0x08,
              FA_DIREC = 0x10, FA_ARCH = 0x20 };
 struct ffblk {
@@ -51,7 +53,8 @@ int findnext(ffblk* block);
 const char* getenv(const char* name);
 
 // Conventional memory: a 640 KB arena handed out in 16-byte paragraphs.
-// allocmem returns -1 on success (segment in *segp), else the largest block available.
+// allocmem returns -1 on success (segment in *segp), else the largest block available;
+// far_pointer is null unless the segment lies in an allocated block.
 int allocmem(unsigned paragraphs, unsigned* segp);
 int freemem(unsigned segment); // 0, or -1
 uint8_t* far_pointer(unsigned segment, unsigned offset = 0);
