@@ -21,35 +21,35 @@ void readout(int b, const char* label, int value) {
 
 } // namespace
 
-void draw_sync_readout() { readout(30, "SYNC   <       Hz      ", sync); }
-void draw_black_readout() { readout(50, "BLACK          Hz      ", black); }
-void draw_contrast_readout() { readout(70, "CONTRAST       Hz Steps", increment); }
+void sync_readout() { readout(30, "SYNC   <       Hz      ", sync); }
+void black_readout() { readout(50, "BLACK          Hz      ", black); }
+void contrast_readout() { readout(70, "CONTRAST       Hz Steps", increment); }
 
 int sync_higher() {
     sync += 50;
     if (sync >= 1500) sync = 1500;
-    draw_sync_readout();
+    sync_readout();
     return 0;
 }
 
 int sync_lower() {
     sync -= 50;
     if (sync <= 1000) sync = 1000;
-    draw_sync_readout();
+    sync_readout();
     return 0;
 }
 
 int bright_higher() {
     black += 50;
     if (black >= 1600) black = 1600;
-    draw_black_readout();
+    black_readout();
     return 0;
 }
 
 int bright_lower() {
     black -= 50;
     if (black <= 1200) black = 1200;
-    draw_black_readout();
+    black_readout();
     return 0;
 }
 
@@ -57,7 +57,7 @@ int contrast_higher() {
     const int limit = 17;
     increment += 1;
     if (increment >= limit) increment = limit;
-    draw_contrast_readout();
+    contrast_readout();
     return 0;
 }
 
@@ -65,7 +65,7 @@ int contrast_lower() {
     const int limit = 2;
     increment -= 1;
     if (increment <= limit) increment = limit;
-    draw_contrast_readout();
+    contrast_readout();
     return 0;
 }
 

@@ -12,9 +12,9 @@ int contrast_higher();
 int contrast_lower();
 
 // The three read-outs of the parameter panel, as the main screen first draws them.
-void draw_sync_readout();
-void draw_black_readout();
-void draw_contrast_readout();
+void sync_readout();
+void black_readout();
+void contrast_readout();
 
 // Runs the parameter routine of an Alt+F1..Alt+F6 key code; false for any other code.
 bool parameter_key(int key);
