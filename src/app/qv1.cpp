@@ -8,6 +8,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "src/app/choose.h"
+#include "src/app/pcx.h"
 #include "src/decode/im_test.h"
 #include "src/decode/rgbpalet.h"
 #include "src/ui/contrast.h"
@@ -143,6 +144,7 @@ int qv_main(int argc, char** argv) {
     autodetect_fn autodetect_pointer = nullptr;
     select_driver(name, &autodetect_pointer, &RGB_palette_allowed);
     start_graphics(name, autodetect_pointer);
+    title1();
     set_working_mode();
     snapshot_palette();
     menu();

@@ -7,6 +7,7 @@
 #include "src/ui/contrast.h"
 #include "src/ui/help.h"
 #include "src/decode/im_test.h"
+#include "src/decode/pix_bw64.h"
 #include "src/files/pcx_pix.h"
 #include "src/ui/util.h"
 
@@ -31,6 +32,18 @@ void run_submenu(int (*submenu)()) {
     draw_menu_labels(main_labels);
 }
 
+// F2: record (when a card is there), then decode whatever TEMP.VOC holds.
+void receive() {
+    DONE = 0;
+    bottom_blank();
+    top_o_pix_blank();
+    std::strcpy(FILE_NAME, "TEMP.VOC     ");
+    Blank_Window();
+    pix64();
+    bottom_blank();
+    bgi::outtextxy(385, 414, "Display Complete");
+}
+
 } // namespace
 
 int menu_1() {
@@ -42,6 +55,9 @@ int menu_1() {
             run_submenu(help);
             DONE = 0;
             bottom_blank();
+            break;
+        case KEY_F2:
+            receive();
             break;
         case KEY_F6:
             run_submenu(menu_6);
