@@ -1,8 +1,11 @@
-// ATI VGA Wonder: the BIOS mode query shared by the two ATI detection routines.
+// ATI VGA Wonder: what the two ATI detection routines share.
 #pragma once
 #include <cstdint>
 
 namespace qv {
+
+// True when the video BIOS carries the ATI identification and the VGA Wonder product code.
+bool ATI_VGA_Wonder_present();
 
 // True when the ATI BIOS reports BIOS mode `mode` as available on this adapter.
 bool ATI_test_bios_mode(uint8_t mode);

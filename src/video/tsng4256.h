@@ -4,7 +4,10 @@
 
 namespace qv {
 
-// 3 (640x480) on an ET4000, otherwise -11.
+// Whether a register keeps two test values written to it. Its old value is put back.
+bool tseng_register_keeps(uint8_t (*read)(), void (*write)(uint8_t));
+
+// 3 (640x480) on a VGA whose ET4000 register 33h keeps what is written, otherwise -11.
 int16_t detect_TSENG4000_256();
 
 } // namespace qv
