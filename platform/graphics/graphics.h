@@ -14,6 +14,7 @@ enum : int {
     grFileNotFound = -3,
     grInvalidDriver = -4,
     grNoLoadMem = -5,
+    grFontNotFound = -8,
     grInvalidMode = -10,
     grError = -11,
     grIOerror = -12,
@@ -25,20 +26,23 @@ enum : int {
 enum : int { DETECT = 0, CGA = 1, MCGA = 2, EGA = 3, VGA = 9 };
 enum : int { VGAHI = 2 }; // the mode detectgraph reports for VGA
 
-// fonts: DEFAULT_FONT is the 8 x 8 bitmap font; registerbgifont returns numbers above these
+// fonts: DEFAULT_FONT is the 8 x 8 bitmap font; registerbgifont returns numbers above these,
+// handed out from 5 in registration order (registering a font again returns its number).
+// Stroked fonts scale with charsize: size 4 draws them at their natural size.
 enum : int { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SMALL_FONT = 2, SANS_SERIF_FONT = 3, GOTHIC_FONT = 4 };
 enum : int { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum : int { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2 };
 enum : int { BOTTOM_TEXT = 0, TOP_TEXT = 2 };
 enum : int { EMPTY_FILL = 0, SOLID_FILL = 1 };
 
-// A stroked font linked into the program (generated at build time from Hershey data).
+// A stroked font linked into the program (generated at build time from Hershey data;
+// defined in platform/graphics/fonts.h).
 struct StrokeFont;
 extern const StrokeFont gothic_font;    // gothgbt.jhf
 extern const StrokeFont sansserif_font; // futural.jhf
 extern const StrokeFont complex_font;   // timesr.jhf
 
-// The acknowledgement that goes with the Hershey fonts, for the closing notice.
+// The acknowledgement that goes with the Hershey fonts, for the closing notice (ends with "\n").
 extern const char* const hershey_notice;
 
 int registerbgifont(const StrokeFont* font); // the font's number, or a negative code
@@ -49,9 +53,13 @@ void setgraphmode(int mode);
 void restorecrtmode();
 void closegraph();
 void detectgraph(int* graphdriver, int* graphmode);
+// User drivers are numbered from 10 in installation order. With *graphdriver == DETECT,
+// initgraph asks their detection routines first, then detectgraph.
+// Driver VGA (9) is built in: modes 0..2 are 640 x 200, 640 x 350 and 640 x 480, 16 colours.
 
 int getmaxx();
 int getmaxy();
+int getmaxcolor();
 void cleardevice();
 void putpixel(int x, int y, int color);
 unsigned getpixel(int x, int y);
@@ -64,6 +72,8 @@ void setfillstyle(int pattern, int color);
 void settextjustify(int horiz, int vert);
 void settextstyle(int font, int direction, int charsize);
 void outtextxy(int x, int y, const char* text);
+int textwidth(const char* text);  // pixels along the text in the current style
+int textheight(const char* text); // pixels across it: cap line to baseline for stroked fonts
 void setrgbpalette(int colornum, int red, int green, int blue);
 
 } // namespace bgi

@@ -1,0 +1,171 @@
+// Drivers, modes and the error state. A driver is a user driver (a *.BGI file found by
+// DOS name rules, numbered from 10) or the built-in VGA driver.
+#include "platform/graphics/graphics.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/graphics/driver_file.h"
+#include "platform/graphics/state.h"
+#include "platform/host/host.h"
+#include "platform/vga/vga.h"
+
+namespace bgi {
+namespace {
+
+constexpr int first_user_driver = 10;
+constexpr size_t max_user_drivers = 10;
+
+struct UserDriver {
+    std::string name;
+    int16_t (*detect)();
+};
+
+std::vector<UserDriver> user_drivers;
+int last_result = grOk;
+bool initialised = false;
+std::vector<DriverMode> driver_modes; // of the driver initgraph loaded
+int mode_colors = 256; // of the mode set last
+detail::Settings current;
+
+const std::vector<DriverMode> vga_modes = {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}};
+
+bool same_name(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(a[k])) != std::toupper(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
+// A DOS base name: 1 to 8 characters, no path, no extension.
+bool valid_driver_name(const char* name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    return n >= 1 && n <= 8 && !std::strpbrk(name, "\\/:. *?");
+}
+
+int read_driver_file(const std::string& file, std::vector<DriverMode>& modes) {
+    const int handle = dos::open(file.c_str(), dos::O_RDONLY | dos::O_BINARY);
+    if (handle < 0) return grFileNotFound;
+    uint8_t data[driver_file_max_size + 1];
+    size_t size = 0;
+    int n = 0;
+    while (size < sizeof data &&
+           (n = dos::read(handle, data + size, static_cast<unsigned>(sizeof data - size))) > 0)
+        size += static_cast<size_t>(n);
+    dos::close(handle);
+    if (n < 0) return grFileNotFound;
+    return decode_driver_file(data, size, modes) ? grOk : grInvalidDriver;
+}
+
+int load_driver(int driver, const char* path, std::vector<DriverMode>& modes) {
+    if (driver == VGA) {
+        modes = vga_modes;
+        return grOk;
+    }
+    const size_t index = static_cast<size_t>(driver - first_user_driver);
+    if (driver < first_user_driver || index >= user_drivers.size()) return grInvalidDriver;
+    std::string file = user_drivers[index].name + ".BGI";
+    if (path && *path) file = std::string(path) + "\\" + file;
+    return read_driver_file(file, modes);
+}
+
+void autodetect(int* graphdriver, int* graphmode) {
+    for (size_t k = 0; k < user_drivers.size(); ++k) {
+        const int mode = user_drivers[k].detect ? user_drivers[k].detect() : -1;
+        if (mode >= 0) {
+            *graphdriver = first_user_driver + static_cast<int>(k);
+            *graphmode = mode;
+            return;
+        }
+    }
+    detectgraph(graphdriver, graphmode);
+}
+
+void enter_mode(int mode) {
+    const DriverMode& m = driver_modes[static_cast<size_t>(mode)];
+    host::set_video_mode(m.width, m.height);
+    mode_colors = m.colors;
+    vga::load_default_palette();
+    current = detail::Settings{};
+    host::mark_dirty();
+}
+
+bool valid_mode(int mode) { return mode >= 0 && static_cast<size_t>(mode) < driver_modes.size(); }
+
+} // namespace
+
+namespace detail {
+Settings& settings() { return current; }
+void set_result(int code) { last_result = code; }
+} // namespace detail
+
+int graphresult() {
+    const int code = last_result;
+    last_result = grOk;
+    return code;
+}
+
+int installuserdriver(const char* name, int16_t (*detect)()) {
+    if (!valid_driver_name(name)) return last_result = grInvalidDriver;
+    for (size_t k = 0; k < user_drivers.size(); ++k)
+        if (same_name(user_drivers[k].name, name)) {
+            user_drivers[k].detect = detect;
+            return first_user_driver + static_cast<int>(k);
+        }
+    if (user_drivers.size() >= max_user_drivers) return last_result = grError;
+    user_drivers.push_back({name, detect});
+    return first_user_driver + static_cast<int>(user_drivers.size() - 1);
+}
+
+// Kept apart so the emulated adapter can answer for itself later.
+void detectgraph(int* graphdriver, int* graphmode) {
+    *graphdriver = VGA;
+    *graphmode = VGAHI;
+}
+
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
+    if (!graphdriver || !graphmode) {
+        last_result = grError;
+        return;
+    }
+    if (*graphdriver == DETECT) autodetect(graphdriver, graphmode);
+    std::vector<DriverMode> modes;
+    int code = load_driver(*graphdriver, pathtodriver, modes);
+    if (code == grOk && (*graphmode < 0 || static_cast<size_t>(*graphmode) >= modes.size()))
+        code = grInvalidMode;
+    last_result = code;
+    if (code != grOk) {
+        *graphdriver = code;
+        return;
+    }
+    driver_modes = std::move(modes);
+    initialised = true;
+    enter_mode(*graphmode);
+}
+
+void setgraphmode(int mode) {
+    if (!initialised) last_result = grNoInitGraph;
+    else if (!valid_mode(mode)) last_result = grInvalidMode;
+    else enter_mode(mode);
+}
+
+void restorecrtmode() {
+    if (initialised) host::set_video_mode(0, 0);
+}
+
+void closegraph() {
+    if (initialised) host::set_video_mode(0, 0);
+    initialised = false;
+    driver_modes.clear();
+}
+
+int getmaxx() { return host::screen().width - 1; }
+int getmaxy() { return host::screen().height - 1; }
+
+int getmaxcolor() { return mode_colors - 1; }
+
+} // namespace bgi

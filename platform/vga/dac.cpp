@@ -1,0 +1,110 @@
+// The VGA DAC: 256 entries of red, green and blue, 6 bits each, reached through an index
+// port for reading, one for writing and a data port that steps through the three
+// components and then on to the next entry.
+#include <cstdint>
+
+#include "platform/host/host.h"
+#include "platform/vga/adapter.h"
+#include "platform/vga/vga.h"
+
+namespace vga {
+namespace {
+
+struct Cursor {
+    uint8_t index = 0;
+    uint8_t component = 0; // 0 red, 1 green, 2 blue
+
+    void advance() {
+        if (++component == 3) {
+            component = 0;
+            ++index; // wraps from 255 to 0, as the hardware does
+        }
+    }
+};
+
+Cursor read_cursor, write_cursor;
+bool reading = false; // which index port was written last (the state port tells)
+
+} // namespace
+
+bool dac_inportb(uint16_t port, uint8_t& value) {
+    auto& dac = host::screen().dac;
+    switch (port) {
+    case 0x3C6: value = 0xFF; return true;              // pixel mask: all planes shown
+    case 0x3C7: value = reading ? 0x03 : 0x00; return true; // DAC state
+    case 0x3C8: value = write_cursor.index; return true;
+    case 0x3C9:
+        value = dac[read_cursor.index][read_cursor.component];
+        read_cursor.advance();
+        return true;
+    default: return false;
+    }
+}
+
+bool dac_outportb(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C6: return true; // the pixel mask stays all ones
+    case 0x3C7:
+        read_cursor = {value, 0};
+        reading = true;
+        return true;
+    case 0x3C8:
+        write_cursor = {value, 0};
+        reading = false;
+        return true;
+    case 0x3C9:
+        host::screen().dac[write_cursor.index][write_cursor.component] = value & 0x3F;
+        write_cursor.advance();
+        host::mark_dirty();
+        return true;
+    default: return false;
+    }
+}
+
+// The port dispatcher: the DAC, then the chip registers; other ports float (read all ones).
+uint8_t inportb(uint16_t port) {
+    uint8_t value = 0xFF;
+    if (!dac_inportb(port, value)) adapter_inportb(port, value);
+    return value;
+}
+
+void outportb(uint16_t port, uint8_t value) {
+    if (!dac_outportb(port, value)) adapter_outportb(port, value);
+}
+
+// The mode 13h palette: the 16 EGA colours, 16 grays, then 24 hues at three
+// saturations in each of three brightnesses, and 8 blacks.
+void load_default_palette() {
+    static const uint8_t ega[16][3] = {{0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},
+                                       {42, 0, 0},  {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+                                       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t grays[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    // Per brightness, per saturation: the five steps from the weakest to the full component.
+    static const uint8_t steps[3][3][5] = {
+        {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
+        {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
+        {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}}};
+    // Which of weakest, rising, falling, full each of red, green, blue takes, per sixth.
+    static const int pattern[6][3] = {{1, 0, 3}, {3, 0, 2}, {3, 1, 0}, {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
+    auto& dac = host::screen().dac;
+    for (int k = 0; k < 16; ++k) dac[k] = {ega[k][0], ega[k][1], ega[k][2]};
+    for (int k = 0; k < 16; ++k) dac[16 + k] = {grays[k], grays[k], grays[k]};
+    int entry = 32;
+    for (const auto& brightness : steps)
+        for (const auto& s : brightness)
+            for (int hue = 0; hue < 24; ++hue) {
+                // Around the wheel blue, magenta, red, yellow, green, cyan: in each sixth one
+                // component rises or falls by one step while the others stay put.
+                const int sixth = hue / 4, pos = hue % 4;
+                const int rising = s[pos], falling = s[4 - pos], lo = s[0], hi = s[4];
+                const int pick[4] = {lo, rising, falling, hi};
+                dac[static_cast<size_t>(entry++)] = {static_cast<uint8_t>(pick[pattern[sixth][0]]),
+                                                     static_cast<uint8_t>(pick[pattern[sixth][1]]),
+                                                     static_cast<uint8_t>(pick[pattern[sixth][2]])};
+            }
+    for (; entry < 256; ++entry) dac[static_cast<size_t>(entry)] = {0, 0, 0};
+    host::mark_dirty();
+}
+
+} // namespace vga
