@@ -1,0 +1,165 @@
+// Saving and loading the picture window: what is written, what comes back, the size
+// check and the captions with their codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "platform/graphics/graphics.h"
+#include "platform/gxkit/gxkit.h"
+#include "src/files/pcx_pix.h"
+#include "src/qv.h"
+#include "src/ui/util.h"
+#include "tests/unit/pcx_support.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+using namespace pcx_support;
+
+std::vector<uint8_t> caption_line() {
+    std::vector<uint8_t> out;
+    for (int y = 80; y <= 97; ++y)
+        for (int x = 340; x <= 630; ++x) out.push_back(pixel(x, y));
+    return out;
+}
+
+// The caption line must look as if exactly these texts were written on a cleared one.
+void expect_caption(std::initializer_list<std::pair<int, const char*>> texts) {
+    const std::vector<uint8_t> actual = caption_line();
+    qv::top_o_pix_blank();
+    for (auto [x, text] : texts) bgi::outtextxy(x, 95, text);
+    EXPECT_TRUE(caption_line() == actual) << "caption differs from: " << texts.begin()->second;
+}
+
+// The toolkit on the VESA type and text as the main screen leaves it: 8 x 8, bottom-justified.
+void fresh_main_screen() {
+    fresh_vesa_screen(0);
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    qv::gxtype = 37;
+}
+
+// The window's inside and its frame.
+std::vector<uint8_t> window_and_frame() {
+    std::vector<uint8_t> out;
+    for (int y = 100; y <= 358; ++y)
+        for (int x = 342; x <= 600; ++x) out.push_back(pixel(x, y));
+    return out;
+}
+
+bool window_is(uint8_t value) {
+    for (int y = 101; y <= 357; ++y)
+        for (int x = 343; x <= 599; ++x)
+            if (pixel(x, y) != value) return false;
+    return true;
+}
+
+class PcxPix : public testing::Test {
+protected:
+    test_support::TempFolder folder;
+    void SetUp() override {
+        fresh_main_screen();
+        set_name("SKY.PCX");
+    }
+    static void set_name(const char* name) { std::strcpy(qv::FILE_NAME, name); }
+    // The window's inside in every value, its frame in another colour.
+    static void paint_window() {
+        bgi::setcolor(qv::RED);
+        bgi::rectangle(342, 100, 600, 358);
+        for (int y = 101; y <= 357; ++y)
+            for (int x = 343; x <= 599; ++x) pixel(x, y) = uint8_t((x - 343) ^ (y - 101) * 3);
+        for (int i = 16; i < 80; ++i) host::screen().dac[i] = {uint8_t(i - 16), 0, 0};
+    }
+};
+
+TEST_F(PcxPix, SavedWindowComesBackPixelForPixelWithThePaletteInForce) {
+    paint_window();
+    const std::vector<uint8_t> painted = window_and_frame();
+    qv::pcx_save();
+    expect_caption({{342, "SKY.PCX saved"}});
+    gx::PCXHEADER h;
+    ASSERT_EQ(gx::pcxGetFileHeader("SKY.PCX", &h), 0);
+    EXPECT_EQ(h.x2 - h.x1 + 1, 257);
+    EXPECT_EQ(h.y2 - h.y1 + 1, 257);
+
+    qv::Blank_Window();
+    for (int i = 16; i < 80; ++i) host::screen().dac[i] = {uint8_t(i - 16), uint8_t(i - 16), 9};
+    const auto gray = host::screen().dac;
+    qv::pcx_load();
+    expect_caption({{342, "SKY.PCX"}});
+    EXPECT_TRUE(window_and_frame() == painted) << "picture or frame differ";
+    EXPECT_EQ(host::screen().dac, gray) << "the load touched the palette";
+}
+
+TEST_F(PcxPix, SizeCheckTakesUpTo257Pixels) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool loads;
+    };
+    std::vector<uint8_t> backwards = header_bytes({.width = 10, .height = 10}, 20, 0);
+    backwards[8] = 5; // x2 below x1
+    const Case cases[] = {
+        {"256 x 256 differences", make_pcx({.width = 257, .height = 257}), true},
+        {"257 wide", make_pcx({.width = 258, .height = 2}), false},
+        {"257 high", make_pcx({.width = 2, .height = 258}), false},
+        {"x2 below x1", backwards, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_main_screen();
+        write_file("SKY.PCX", c.file);
+        qv::pcx_load();
+        if (c.loads) {
+            expect_caption({{342, "SKY.PCX"}});
+            EXPECT_EQ(pixel(599, 357), test_pixel({}, 256, 256));
+        } else {
+            expect_caption({{342, "FILE LARGER THAN 256x256"}});
+            EXPECT_TRUE(window_is(0));
+        }
+    }
+}
+
+TEST_F(PcxPix, FailuresAreCaptionedWithTheirCodes) {
+    std::filesystem::create_directory("PICS.PCX");
+    struct Case {
+        const char* name;
+        int16_t type;
+        int (*routine)();
+        const char* text;
+        int code_x;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"temp.pcx", 37, qv::pcx_load, "FILE LOAD NOT SUCCESSFUL", 550, "    -6"},
+        {"PICS.PCX", 37, qv::pcx_load, "FILE LOAD NOT SUCCESSFUL", 550, "    -6"},
+        {"PICS.PCX", 37, qv::pcx_save, "FILE SAVE NOT SUCCESSFUL", 550, "    -6"},
+        {"NODIR\\SKY.PCX", 37, qv::pcx_save, "FILE SAVE NOT SUCCESSFUL", 550, "    -6"},
+        {"SKY.PCX", 0, qv::pcx_save, "gxSetDisplay error: ", 397, "    -2"},
+        {"SKY.PCX", 0, qv::pcx_load, "gxSetDisplay error: ", 397, "    -2"},
+        {"SKY.PCX", 12, qv::pcx_save, "gxSetDisplay error: ", 397, "    -3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        fresh_main_screen();
+        set_name(c.name);
+        qv::gxtype = c.type;
+        c.routine();
+        expect_caption({{342, c.text}, {c.code_x, c.code}});
+        EXPECT_STREQ(qv::FILE_NAME, c.name);
+        EXPECT_TRUE(window_is(0));
+    }
+    EXPECT_FALSE(std::filesystem::exists("SKY.PCX"));
+}
+
+TEST_F(PcxPix, SaveReplacesAnExistingFile) {
+    write_file("Sky.pcx", {1, 2, 3});
+    paint_window();
+    qv::pcx_save();
+    expect_caption({{342, "SKY.PCX saved"}});
+    EXPECT_GT(read_file("Sky.pcx").size(), 128u + 769u);
+}
+
+} // namespace
