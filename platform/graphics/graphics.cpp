@@ -11,6 +11,7 @@
 #include "platform/graphics/driver_file.h"
 #include "platform/graphics/state.h"
 #include "platform/host/host.h"
+#include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 
 namespace bgi {
@@ -69,7 +70,10 @@ int load_driver(int driver, const char* path, std::vector<DriverMode>& modes) {
     const size_t index = static_cast<size_t>(driver - first_user_driver);
     if (driver < first_user_driver || index >= user_drivers.size()) return grInvalidDriver;
     std::string file = user_drivers[index].name + ".BGI";
-    if (path && *path) file = std::string(path) + "\\" + file;
+    if (path && *path) {
+        const std::string dir = path;
+        file = (dir.back() == '\\' || dir.back() == '/' ? dir : dir + "\\") + file;
+    }
     return read_driver_file(file, modes);
 }
 
@@ -121,10 +125,17 @@ int installuserdriver(const char* name, int16_t (*detect)()) {
     return first_user_driver + static_cast<int>(user_drivers.size() - 1);
 }
 
-// Kept apart so the emulated adapter can answer for itself later.
+// The emulated adapter's profile says what hardware there is.
 void detectgraph(int* graphdriver, int* graphmode) {
     *graphdriver = VGA;
     *graphmode = VGAHI;
+    if (vga::detected_display() == vga::Display::mcga) {
+        *graphdriver = MCGA;
+        *graphmode = 5; // MCGAHI
+    } else if (vga::detected_display() == vga::Display::none) {
+        *graphdriver = grNotDetected;
+        *graphmode = 0;
+    }
 }
 
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {

@@ -42,7 +42,8 @@ extern const StrokeFont gothic_font;    // gothgbt.jhf
 extern const StrokeFont sansserif_font; // futural.jhf
 extern const StrokeFont complex_font;   // timesr.jhf
 
-// The acknowledgement that goes with the Hershey fonts, for the closing notice (ends with "\n").
+// The acknowledgement that goes with the Hershey fonts, for the closing notice
+// (lines separated by "\n", none after the last).
 extern const char* const hershey_notice;
 
 int registerbgifont(const StrokeFont* font); // the font's number, or a negative code

@@ -15,7 +15,7 @@ namespace bgi {
 const char* const hershey_notice =
     "The Hershey fonts were originally created by Dr. A. V. Hershey while working\n"
     "at the U. S. National Bureau of Standards. The format of the font data was\n"
-    "originally created by James Hurt, Cognition, Inc.\n";
+    "originally created by James Hurt, Cognition, Inc.";
 
 namespace {
 

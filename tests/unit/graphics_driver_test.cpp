@@ -96,10 +96,18 @@ TEST_F(InitGraph, ReportsMissingBadAndIncompleteDrivers) {
 }
 
 TEST_F(InitGraph, FindsTheDriverByDosNameRules) {
+    std::filesystem::create_directory("bgi");
     std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN480.BGI", "gen480.bgi");
+    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN400.BGI", "bgi/Gen400.Bgi");
     EXPECT_EQ(init("Gen480", 1), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 639);
     EXPECT_EQ(bgi::getmaxy(), 479);
+    for (const char* path : {"BGI", "bgi\\"}) {
+        int driver = bgi::installuserdriver("GEN400", nullptr), mode = 1;
+        bgi::initgraph(&driver, &mode, path);
+        EXPECT_EQ(bgi::graphresult(), bgi::grOk) << path;
+        EXPECT_EQ(bgi::getmaxy(), 399) << path;
+    }
 }
 
 TEST_F(InitGraph, RefusesNamesThatAreNotDosBaseNames) {
