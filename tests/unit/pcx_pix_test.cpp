@@ -33,14 +33,6 @@ void expect_caption(std::initializer_list<std::pair<int, const char*>> texts) {
     EXPECT_TRUE(caption_line() == actual) << "caption differs from: " << texts.begin()->second;
 }
 
-// The toolkit on the VESA type and text as the main screen leaves it: 8 x 8, bottom-justified.
-void fresh_main_screen() {
-    fresh_vesa_screen(0);
-    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
-    qv::gxtype = 37;
-}
-
 // The window's inside and its frame.
 std::vector<uint8_t> window_and_frame() {
     std::vector<uint8_t> out;

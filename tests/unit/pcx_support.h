@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
+#include "src/qv.h"
 
 namespace pcx_support {
 
@@ -115,6 +117,14 @@ inline void fresh_vesa_screen(uint8_t fill) {
     std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), fill);
     gx::gxSetBuffer(work, sizeof work);
     gx::gxSetDisplay(37);
+}
+
+// The toolkit on the VESA type and text as the main screen leaves it: 8 x 8, bottom-justified.
+inline void fresh_main_screen() {
+    fresh_vesa_screen(0);
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    qv::gxtype = 37;
 }
 
 // Whether any pixel outside the rectangle differs from fill.
