@@ -1,28 +1,22 @@
 // Display types, the adapter's answer to them, modes and the DAC.
 #include <cstring>
 
+#include "platform/gxkit/internal.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
-#include "platform/gxkit/internal.h"
 
 namespace gx {
 
 namespace {
 // Ordered by colours, then by screen size, so the first fit is the smallest mode.
 const DisplayType type_table[] = {
-    {1, "VGA 640x200x2", 640, 200, 1},
-    {2, "VGA 640x480x2", 640, 480, 1},
-    {3, "VGA 320x200x4", 320, 200, 2},
-    {4, "VGA 320x200x16", 320, 200, 4},
-    {5, "VGA 640x350x16", 640, 350, 4},
-    {6, "VGA 640x480x16", 640, 480, 4},
-    {8, "VGA 320x200x256", 320, 200, 8},
-    {37, "VESA 640x480x256", 640, 480, 8},
-    {12, "TSENG 640x480x256", 640, 480, 8},
-    {17, "Paradise 640x480x256", 640, 480, 8},
-    {20, "Video7 640x480x256", 640, 480, 8},
-    {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
+    {1, "VGA 640x200x2", 640, 200, 1},        {2, "VGA 640x480x2", 640, 480, 1},
+    {3, "VGA 320x200x4", 320, 200, 2},        {4, "VGA 320x200x16", 320, 200, 4},
+    {5, "VGA 640x350x16", 640, 350, 4},       {6, "VGA 640x480x16", 640, 480, 4},
+    {8, "VGA 320x200x256", 320, 200, 8},      {37, "VESA 640x480x256", 640, 480, 8},
+    {12, "TSENG 640x480x256", 640, 480, 8},   {17, "Paradise 640x480x256", 640, 480, 8},
+    {20, "Video7 640x480x256", 640, 480, 8},  {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
     {33, "TRIDENT 640x480x256", 640, 480, 8},
 };
 detail::WorkArea area;
@@ -30,10 +24,14 @@ const DisplayType* selected = nullptr;
 
 // Which types the emulated adapter offers: every VGA mode, and the Super VGA families
 // its chip or BIOS answers for.
-bool adapter_offers(const DisplayType& type) { return vga::supports_display_family(type.code); }
+bool adapter_offers(const DisplayType& type) {
+    return vga::supports_display_family(type.code);
+}
 } // namespace
 
-std::span<const DisplayType> display_types() { return type_table; }
+std::span<const DisplayType> display_types() {
+    return type_table;
+}
 
 const DisplayType* find_display_type(int type) {
     for (const DisplayType& t : type_table)
@@ -83,15 +81,20 @@ int gxSetMode(int graphics) {
 int gxSetDisplayPalette(const uint8_t* palette) {
     if (selected == nullptr) return gxERR_NODISPLAY;
     vga::outportb(0x3C8, 0);
-    for (int i = 0; i < 768; ++i) vga::outportb(0x3C9, palette[i]);
+    for (int i = 0; i < 768; ++i)
+        vga::outportb(0x3C9, palette[i]);
     host::mark_dirty();
     return gxSUCCESS;
 }
 
 namespace detail {
 
-const WorkArea& work_area() { return area; }
-const DisplayType* selected_display() { return selected; }
+const WorkArea& work_area() {
+    return area;
+}
+const DisplayType* selected_display() {
+    return selected;
+}
 
 int check_screen_access(int page) {
     if (area.data == nullptr) return gxERR_BUFFER;
@@ -111,12 +114,24 @@ template <class Header, class F> void each_field(Header& h, F&& f) {
     f(h.shres, 70), f(h.svres, 72), f(h.xtra, 74);
 }
 
-void load(uint8_t& v, const uint8_t* p) { v = p[0]; }
-void load(uint16_t& v, const uint8_t* p) { v = uint16_t(p[0] | p[1] << 8); }
-template <size_t N> void load(uint8_t (&v)[N], const uint8_t* p) { std::memcpy(v, p, N); }
-void store(uint8_t v, uint8_t* p) { p[0] = v; }
-void store(uint16_t v, uint8_t* p) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-template <size_t N> void store(const uint8_t (&v)[N], uint8_t* p) { std::memcpy(p, v, N); }
+void load(uint8_t& v, const uint8_t* p) {
+    v = p[0];
+}
+void load(uint16_t& v, const uint8_t* p) {
+    v = uint16_t(p[0] | p[1] << 8);
+}
+template <size_t N> void load(uint8_t (&v)[N], const uint8_t* p) {
+    std::memcpy(v, p, N);
+}
+void store(uint8_t v, uint8_t* p) {
+    p[0] = v;
+}
+void store(uint16_t v, uint8_t* p) {
+    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+}
+template <size_t N> void store(const uint8_t (&v)[N], uint8_t* p) {
+    std::memcpy(p, v, N);
+}
 } // namespace
 
 void decode_header(const uint8_t bytes[128], PCXHEADER* header) {

@@ -26,17 +26,17 @@ constexpr unsigned gxMIN_BUFFER = 1024;
 
 // The 128-byte header at the start of every PCX file, fields in file order.
 struct PCXHEADER {
-    uint8_t manuf;   // 10
-    uint8_t hard;    // version: 0, 2, 3, 4 or 5
-    uint8_t encod;   // 1: run-length encoded
-    uint8_t bitpx;   // bits per pixel per plane
+    uint8_t manuf;           // 10
+    uint8_t hard;            // version: 0, 2, 3, 4 or 5
+    uint8_t encod;           // 1: run-length encoded
+    uint8_t bitpx;           // bits per pixel per plane
     uint16_t x1, y1, x2, y2; // picture window, corners included
     uint16_t hres, vres;
     uint8_t clrma[48]; // 16-colour palette, 8-bit red, green, blue
     uint8_t vmode;
     uint8_t nplanes;
-    uint16_t bplin;   // bytes per line per plane
-    uint16_t palinfo; // 1 colour, 2 gray
+    uint16_t bplin;        // bytes per line per plane
+    uint16_t palinfo;      // 1 colour, 2 gray
     uint16_t shres, svres; // screen size of the writer
     uint8_t xtra[54];
 };
@@ -76,6 +76,8 @@ int pcxFileDisplay(const char* name, int x, int y, int page);
 int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page);
 
 // A palette byte of a file as a 6-bit DAC value (host::dac_to_8bit goes the other way).
-constexpr uint8_t byte_to_dac(uint8_t b) { return uint8_t((b * 63 + 127) / 255); }
+constexpr uint8_t byte_to_dac(uint8_t b) {
+    return uint8_t((b * 63 + 127) / 255);
+}
 
 } // namespace gx

@@ -12,8 +12,9 @@ namespace {
 
 // An open file, read through the work area.
 class FileReader {
-public:
-    explicit FileReader(const char* name) : handle_(dos::open(name, dos::O_RDONLY | dos::O_BINARY)) {}
+  public:
+    explicit FileReader(const char* name)
+        : handle_(dos::open(name, dos::O_RDONLY | dos::O_BINARY)) {}
     ~FileReader() {
         if (handle_ >= 0) dos::close(handle_);
     }
@@ -37,7 +38,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool fill() {
         int n = dos::read(handle_, area_.data, area_.size);
         if (n <= 0) return false;
@@ -69,8 +70,8 @@ struct Layout {
 };
 
 bool supported_pixels(const PCXHEADER& h) {
-    const bool packed = h.nplanes == 1 && (h.bitpx == 1 || h.bitpx == 2 || h.bitpx == 4 ||
-                                           h.bitpx == 8);
+    const bool packed =
+        h.nplanes == 1 && (h.bitpx == 1 || h.bitpx == 2 || h.bitpx == 4 || h.bitpx == 8);
     const bool planar = h.bitpx == 1 && h.nplanes >= 2 && h.nplanes <= 4;
     return packed || planar;
 }
@@ -92,7 +93,7 @@ int open_picture(FileReader& file, PCXHEADER* header, Layout* layout) {
 
 // Run-length decoding; a run may go on into the next line, as some writers let it.
 class RleDecoder {
-public:
+  public:
     explicit RleDecoder(FileReader& file) : file_(file) {}
 
     bool fill(uint8_t* line, size_t n) {
@@ -116,7 +117,7 @@ public:
         return true;
     }
 
-private:
+  private:
     FileReader& file_;
     int run_ = 0;
     uint8_t value_ = 0;
@@ -146,7 +147,8 @@ int draw(FileReader& file, const Layout& l, int x, int y) {
             break;
         }
         uint8_t* out = &screen.pixels[size_t(y + row) * screen.width + x];
-        for (int col = 0; col < l.width; ++col) out[col] = uint8_t(pixel_at(line.data(), l, col));
+        for (int col = 0; col < l.width; ++col)
+            out[col] = uint8_t(pixel_at(line.data(), l, col));
     }
     host::mark_dirty();
     return code;
@@ -155,10 +157,11 @@ int draw(FileReader& file, const Layout& l, int x, int y) {
 // The colours of a file of up to 16 colours: from the header, or the defaults of files
 // that carry none (black and white, or the 16 EGA colours).
 void header_palette(const PCXHEADER& h, int bits, uint8_t* palette) {
-    const bool carries_none = h.hard == 3 || std::all_of(h.clrma, h.clrma + 48,
-                                                         [](uint8_t b) { return b == 0; });
+    const bool carries_none =
+        h.hard == 3 || std::all_of(h.clrma, h.clrma + 48, [](uint8_t b) { return b == 0; });
     if (!carries_none) {
-        for (int i = 0; i < 48; ++i) palette[i] = byte_to_dac(h.clrma[i]);
+        for (int i = 0; i < 48; ++i)
+            palette[i] = byte_to_dac(h.clrma[i]);
         return;
     }
     if (bits == 1) {
@@ -178,10 +181,12 @@ int trailer_palette(FileReader& file, uint8_t* palette) {
     constexpr size_t tail_size = 769;
     std::array<uint8_t, tail_size> tail{};
     size_t count = 0;
-    for (int c; (c = file.next()) >= 0; ++count) tail[count % tail_size] = uint8_t(c);
+    for (int c; (c = file.next()) >= 0; ++count)
+        tail[count % tail_size] = uint8_t(c);
     const size_t oldest = count % tail_size;
     if (count < tail_size || tail[oldest] != 0x0C) return gxERR_NOPALETTE;
-    for (size_t i = 0; i < 768; ++i) palette[i] = byte_to_dac(tail[(oldest + 1 + i) % tail_size]);
+    for (size_t i = 0; i < 768; ++i)
+        palette[i] = byte_to_dac(tail[(oldest + 1 + i) % tail_size]);
     return gxSUCCESS;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // A new file beside the target; removed again unless committed.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& target) : target_(target) {
         const size_t slash = target.rfind('/');
         path_ = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
@@ -48,7 +48,7 @@ public:
         return true;
     }
 
-private:
+  private:
     mode_t target_mode() const {
         struct stat st;
         if (::stat(target_.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -65,7 +65,7 @@ private:
 
 // Output gathered in the work area; the first failure sticks.
 class FileWriter {
-public:
+  public:
     explicit FileWriter(int fd) : fd_(fd) {}
 
     void put(uint8_t byte) {
@@ -73,20 +73,23 @@ public:
         area_.data[pos_++] = byte;
     }
     void put(const uint8_t* bytes, size_t n) {
-        for (size_t i = 0; i < n; ++i) put(bytes[i]);
+        for (size_t i = 0; i < n; ++i)
+            put(bytes[i]);
     }
     bool finish() {
         flush();
         return ok_;
     }
 
-private:
+  private:
     void flush() {
         for (unsigned done = 0; ok_ && done < pos_;) {
             const ssize_t n = ::write(fd_, area_.data + done, pos_ - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok_ = false;
-            else done += unsigned(n);
+            if (n <= 0)
+                ok_ = false;
+            else
+                done += unsigned(n);
         }
         pos_ = 0;
     }
@@ -100,7 +103,8 @@ private:
 std::vector<uint8_t> read_dac() {
     std::vector<uint8_t> dac(768);
     vga::outportb(0x3C7, 0);
-    for (uint8_t& v : dac) v = vga::inportb(0x3C9);
+    for (uint8_t& v : dac)
+        v = vga::inportb(0x3C9);
     return dac;
 }
 
@@ -114,7 +118,8 @@ PCXHEADER make_header(int width, int height, const std::vector<uint8_t>& dac) {
     h.x2 = uint16_t(width - 1);
     h.y2 = uint16_t(height - 1);
     h.hres = h.vres = 72;
-    for (int i = 0; i < 48; ++i) h.clrma[i] = host::dac_to_8bit(dac[i]);
+    for (int i = 0; i < 48; ++i)
+        h.clrma[i] = host::dac_to_8bit(dac[i]);
     h.nplanes = 1;
     h.bplin = uint16_t(width + width % 2);
     h.palinfo = 1;
@@ -129,7 +134,8 @@ void encode_line(FileWriter& out, const uint8_t* line, size_t n) {
     for (size_t i = 0; i < n;) {
         const uint8_t value = line[i];
         size_t run = 1;
-        while (i + run < n && run < 63 && line[i + run] == value) ++run;
+        while (i + run < n && run < 63 && line[i + run] == value)
+            ++run;
         if (run > 1 || (value & 0xC0) == 0xC0) out.put(uint8_t(0xC0 | run));
         out.put(value);
         i += run;
@@ -151,7 +157,8 @@ void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
         encode_line(out, line.data(), line.size());
     }
     out.put(0x0C);
-    for (uint8_t v : dac) out.put(host::dac_to_8bit(v));
+    for (uint8_t v : dac)
+        out.put(host::dac_to_8bit(v));
 }
 
 bool is_directory(const std::string& path) {

@@ -8,8 +8,8 @@ namespace qv {
 
 // Header of the last PCX file looked at: the title's, then those pcx_load reads.
 extern gx::PCXHEADER header;
-extern int16_t gx_type;      // display type of the title picture
-extern uint8_t pcxpal[768];  // the title's palette, 6-bit red, green, blue
+extern int16_t gx_type;       // display type of the title picture
+extern uint8_t pcxpal[768];   // the title's palette, 6-bit red, green, blue
 extern uint8_t buffer[10000]; // the toolkit's work area for the whole run
 
 // Hands the toolkit its work area, then shows "title.PIX" in its own display mode until a

@@ -1,5 +1,6 @@
 // File names typed in the status area, and the picture window saved to and loaded from PCX.
 #pragma once
+#include <cstdint>
 
 namespace qv {
 
@@ -9,6 +10,8 @@ int name_voc_temp();
 // Asks for the name to save the picture under, ".PCX" appended, into FILE_NAME;
 // CANCEL = 1 when left with Esc, 0 when a name was finished.
 int name_pcx_temp();
+
+extern int16_t retcode; // status of the last toolkit call of pcx_save or pcx_load (0: done)
 
 // Writes the inside of the picture window to FILE_NAME as PCX with the palette in force;
 // the outcome is written in the caption line.

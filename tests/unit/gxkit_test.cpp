@@ -37,8 +37,8 @@ TEST(GxDisplayTypes, VesaProfileOffersVesaAndTheStandardTypes) {
     host::use_memory_backend();
     vga::use_profile(*vga::named_profile("vesa"));
     for (const gx::DisplayType& t : gx::display_types()) {
-        const bool family = t.code == 12 || t.code == 17 || t.code == 20 || t.code == 24 ||
-                            t.code == 33;
+        const bool family =
+            t.code == 12 || t.code == 17 || t.code == 20 || t.code == 24 || t.code == 33;
         EXPECT_EQ(gx::gxVerifyDisplayType(t.code), family ? gx::gxERR_NOTSUPPORTED : 0) << t.name;
         EXPECT_EQ(gx::gxSetDisplay(t.code), family ? gx::gxERR_NOTSUPPORTED : 0) << t.name;
     }
@@ -82,7 +82,7 @@ TEST(GxBuffer, RefusesNoneOrTooSmall) {
 }
 
 class PcxFiles : public testing::Test {
-protected:
+  protected:
     test_support::TempFolder folder;
     void SetUp() override { fresh_vesa_screen(0xEE); }
 };
@@ -185,8 +185,8 @@ TEST_F(PcxFiles, RefusedFilesDrawNothingOutsideTheTarget) {
         {"short_lines", make_pcx({.width = 20, .height = 2, .bplin = 19}), 343, 101,
          gx::gxERR_FORMAT},
         {"x2_below_x1", with(4, 100), 343, 101, gx::gxERR_FORMAT},
-        {"header_only", std::vector<uint8_t>(truncated.begin(), truncated.begin() + 100), 343,
-         101, gx::gxERR_READ},
+        {"header_only", std::vector<uint8_t>(truncated.begin(), truncated.begin() + 100), 343, 101,
+         gx::gxERR_READ},
         {"empty", {}, 343, 101, gx::gxERR_READ},
         {"truncated", truncated, 343, 101, gx::gxERR_READ},
         {"off_right", make_pcx(ok), 621, 0, gx::gxERR_SIZE},
@@ -226,7 +226,8 @@ TEST_F(PcxFiles, PaletteFromTrailerOrHeader) {
 
     write_file("A.PCX", make_pcx({.nplanes = 4, .bitpx = 1}));
     ASSERT_EQ(gx::pcxGetFilePalette(6, "A.PCX", pal), 0);
-    for (int i = 0; i < 48; ++i) EXPECT_EQ(pal[i], (i * 5 * 63 + 127) / 255) << i;
+    for (int i = 0; i < 48; ++i)
+        EXPECT_EQ(pal[i], (i * 5 * 63 + 127) / 255) << i;
     EXPECT_EQ(pal[48], 0);
 
     write_file("A.PCX", make_pcx({.nplanes = 1, .bitpx = 1, .version = 3}));
@@ -238,16 +239,19 @@ TEST_F(PcxFiles, PaletteFromTrailerOrHeader) {
 
 TEST_F(PcxFiles, SetPaletteLoadsTheDac) {
     uint8_t pal[768];
-    for (int i = 0; i < 768; ++i) pal[i] = uint8_t(i % 64);
+    for (int i = 0; i < 768; ++i)
+        pal[i] = uint8_t(i % 64);
     ASSERT_EQ(gx::gxSetDisplayPalette(pal), 0);
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(host::screen().dac[i][c], (3 * i + c) % 64);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(host::screen().dac[i][c], (3 * i + c) % 64);
 }
 
 // A screen rectangle with every value and runs of every length, and a DAC of every level.
 void paint_test_rectangle() {
     for (int y = 0; y < 257; ++y)
-        for (int x = 0; x < 257; ++x) pixel(343 + x, 101 + y) = uint8_t(y < 128 ? x * y : y);
+        for (int x = 0; x < 257; ++x)
+            pixel(343 + x, 101 + y) = uint8_t(y < 128 ? x * y : y);
     for (int i = 0; i < 256; ++i)
         host::screen().dac[i] = {uint8_t(i % 64), uint8_t(63 - i % 64), uint8_t(i / 4)};
 }
@@ -295,6 +299,7 @@ TEST_F(PcxFiles, NewFilesTakeUpperCaseNamesAndExistingOnesKeepTheirs) {
 
 TEST_F(PcxFiles, RefusedWritesLeaveNoFile) {
     std::filesystem::create_directory("PICS.PCX");
+    write_file("NOTES.TXT", {'x'});
     struct Case {
         const char* name;
         int x1, y1, x2, y2;
@@ -303,6 +308,7 @@ TEST_F(PcxFiles, RefusedWritesLeaveNoFile) {
     const Case cases[] = {
         {"PICS.PCX", 343, 101, 599, 357, gx::gxERR_OPEN},
         {"NODIR\\A.PCX", 343, 101, 599, 357, gx::gxERR_OPEN},
+        {"NOTES.TXT\\A.PCX", 343, 101, 599, 357, gx::gxERR_OPEN},
         {"", 343, 101, 599, 357, gx::gxERR_OPEN},
         {"A.PCX", 343, 101, 640, 357, gx::gxERR_SIZE},
         {"A.PCX", 343, 101, 342, 357, gx::gxERR_SIZE},
@@ -314,12 +320,12 @@ TEST_F(PcxFiles, RefusedWritesLeaveNoFile) {
     EXPECT_TRUE(std::filesystem::is_directory("PICS.PCX"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
 }
 
 // A disk that fills up half-way through the picture.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &old_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
@@ -332,7 +338,7 @@ public:
         signal(SIGXFSZ, old_handler_);
     }
 
-private:
+  private:
     rlimit old_{};
     sighandler_t old_handler_;
 };
@@ -341,7 +347,8 @@ TEST_F(PcxFiles, FailedWriteKeepsTheOldPicture) {
     paint_test_rectangle();
     ASSERT_EQ(gx::pcxDisplayFile("SKY.PCX", 343, 101, 599, 357, 0), 0);
     const std::vector<uint8_t> old = read_file("SKY.PCX");
-    for (uint8_t& p : host::screen().pixels) p ^= 0x55;
+    for (uint8_t& p : host::screen().pixels)
+        p ^= 0x55;
     {
         FileSizeLimit full(old.size() / 2);
         EXPECT_EQ(gx::pcxDisplayFile("SKY.PCX", 343, 101, 599, 357, 0), gx::gxERR_WRITE);

@@ -21,7 +21,9 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 struct Ppm {
     int width = 0, height = 0;
@@ -36,13 +38,15 @@ Ppm read_ppm(const std::string& path) {
     auto number = [&]() {
         while (at < f.size() && (std::isspace(f[at]) || f[at] == '#')) {
             if (f[at] == '#') {
-                while (at < f.size() && f[at] != '\n') ++at;
+                while (at < f.size() && f[at] != '\n')
+                    ++at;
             } else {
                 ++at;
             }
         }
         int n = 0;
-        while (at < f.size() && std::isdigit(f[at])) n = n * 10 + (f[at++] - '0');
+        while (at < f.size() && std::isdigit(f[at]))
+            n = n * 10 + (f[at++] - '0');
         return n;
     };
     if (f.size() < 2 || f[0] != 'P' || f[1] != '6') return p;
@@ -53,8 +57,8 @@ Ppm read_ppm(const std::string& path) {
 }
 
 void write_ppm(const std::string& path, const Ppm& p) {
-    const std::string head = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) +
-                             "\n255\n";
+    const std::string head =
+        "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
     std::vector<uint8_t> f(head.begin(), head.end());
     f.insert(f.end(), p.rgb.begin(), p.rgb.end());
     write_file(path, f);
@@ -74,7 +78,7 @@ Ppm blocks(int width, int height, int colours) {
 }
 
 class PcxPeers : public testing::Test {
-protected:
+  protected:
     test_support::TempFolder folder;
     void SetUp() override {
         for (const char* tool : {"convert", "identify", "pcxtoppm", "ppmtopcx"})
@@ -85,7 +89,8 @@ protected:
 
 TEST_F(PcxPeers, SavedWindowReadsTheSameInImageMagickAndNetpbm) {
     for (int y = 101; y <= 357; ++y)
-        for (int x = 343; x <= 599; ++x) pixel(x, y) = uint8_t((x * 3 + y * 5) % 256);
+        for (int x = 343; x <= 599; ++x)
+            pixel(x, y) = uint8_t((x * 3 + y * 5) % 256);
     for (int i = 0; i < 256; ++i)
         host::screen().dac[i] = {uint8_t(i % 64), uint8_t(i / 4), uint8_t((i * 7) % 64)};
     std::strcpy(qv::FILE_NAME, "SKY.PCX");

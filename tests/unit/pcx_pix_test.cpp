@@ -21,7 +21,8 @@ using namespace pcx_support;
 std::vector<uint8_t> caption_line() {
     std::vector<uint8_t> out;
     for (int y = 80; y <= 97; ++y)
-        for (int x = 340; x <= 630; ++x) out.push_back(pixel(x, y));
+        for (int x = 340; x <= 630; ++x)
+            out.push_back(pixel(x, y));
     return out;
 }
 
@@ -29,7 +30,8 @@ std::vector<uint8_t> caption_line() {
 void expect_caption(std::initializer_list<std::pair<int, const char*>> texts) {
     const std::vector<uint8_t> actual = caption_line();
     qv::top_o_pix_blank();
-    for (auto [x, text] : texts) bgi::outtextxy(x, 95, text);
+    for (auto [x, text] : texts)
+        bgi::outtextxy(x, 95, text);
     EXPECT_TRUE(caption_line() == actual) << "caption differs from: " << texts.begin()->second;
 }
 
@@ -37,7 +39,8 @@ void expect_caption(std::initializer_list<std::pair<int, const char*>> texts) {
 std::vector<uint8_t> window_and_frame() {
     std::vector<uint8_t> out;
     for (int y = 100; y <= 358; ++y)
-        for (int x = 342; x <= 600; ++x) out.push_back(pixel(x, y));
+        for (int x = 342; x <= 600; ++x)
+            out.push_back(pixel(x, y));
     return out;
 }
 
@@ -49,7 +52,7 @@ bool window_is(uint8_t value) {
 }
 
 class PcxPix : public testing::Test {
-protected:
+  protected:
     test_support::TempFolder folder;
     void SetUp() override {
         fresh_main_screen();
@@ -61,8 +64,10 @@ protected:
         bgi::setcolor(qv::RED);
         bgi::rectangle(342, 100, 600, 358);
         for (int y = 101; y <= 357; ++y)
-            for (int x = 343; x <= 599; ++x) pixel(x, y) = uint8_t((x - 343) ^ (y - 101) * 3);
-        for (int i = 16; i < 80; ++i) host::screen().dac[i] = {uint8_t(i - 16), 0, 0};
+            for (int x = 343; x <= 599; ++x)
+                pixel(x, y) = uint8_t((x - 343) ^ (y - 101) * 3);
+        for (int i = 16; i < 80; ++i)
+            host::screen().dac[i] = {uint8_t(i - 16), 0, 0};
     }
 };
 
@@ -77,7 +82,8 @@ TEST_F(PcxPix, SavedWindowComesBackPixelForPixelWithThePaletteInForce) {
     EXPECT_EQ(h.y2 - h.y1 + 1, 257);
 
     qv::Blank_Window();
-    for (int i = 16; i < 80; ++i) host::screen().dac[i] = {uint8_t(i - 16), uint8_t(i - 16), 9};
+    for (int i = 16; i < 80; ++i)
+        host::screen().dac[i] = {uint8_t(i - 16), uint8_t(i - 16), 9};
     const auto gray = host::screen().dac;
     qv::pcx_load();
     expect_caption({{342, "SKY.PCX"}});

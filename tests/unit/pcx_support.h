@@ -21,7 +21,7 @@ struct PcxSpec {
     int nplanes = 1, bitpx = 8;
     int bplin = 0;
     uint8_t version = 5;
-    bool trailer = true;          // the 0x0C palette trailer (8-bit files)
+    bool trailer = true;           // the 0x0C palette trailer (8-bit files)
     bool runs_cross_lines = false; // one run over the whole picture when all bytes match
 };
 
@@ -59,7 +59,8 @@ inline void encode(std::vector<uint8_t>& out, const std::vector<uint8_t>& raw, b
     for (size_t i = 0; i < raw.size();) {
         size_t run = 1;
         if (long_runs)
-            while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i]) ++run;
+            while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i])
+                ++run;
         out.push_back(uint8_t(0xC0 | run));
         out.push_back(raw[i]);
         i += run;
@@ -71,7 +72,8 @@ inline std::vector<uint8_t> header_bytes(const PcxSpec& s, uint16_t x1 = 0, uint
     auto put16 = [&](int at, int v) { h[at] = uint8_t(v), h[at + 1] = uint8_t(v >> 8); };
     h[0] = 10, h[1] = s.version, h[2] = 1, h[3] = uint8_t(s.bitpx);
     put16(4, x1), put16(6, y1), put16(8, x1 + s.width - 1), put16(10, y1 + s.height - 1);
-    for (int i = 0; i < 48; ++i) h[16 + i] = uint8_t(i * 5);
+    for (int i = 0; i < 48; ++i)
+        h[16 + i] = uint8_t(i * 5);
     h[65] = uint8_t(s.nplanes);
     put16(66, bytes_per_line(s));
     put16(68, 1);
@@ -79,7 +81,9 @@ inline std::vector<uint8_t> header_bytes(const PcxSpec& s, uint16_t x1 = 0, uint
 }
 
 // The palette byte of entry i, colour c in the trailer of the test files.
-inline uint8_t trailer_byte(int i, int c) { return uint8_t(i + 85 * c); }
+inline uint8_t trailer_byte(int i, int c) {
+    return uint8_t(i + 85 * c);
+}
 
 inline std::vector<uint8_t> make_pcx(const PcxSpec& s) {
     std::vector<uint8_t> file = header_bytes(s);
@@ -87,14 +91,15 @@ inline std::vector<uint8_t> make_pcx(const PcxSpec& s) {
     if (s.trailer && s.nplanes * s.bitpx == 8) {
         file.push_back(0x0C);
         for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) file.push_back(trailer_byte(i, c));
+            for (int c = 0; c < 3; ++c)
+                file.push_back(trailer_byte(i, c));
     }
     return file;
 }
 
 inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::vector<uint8_t> read_file(const std::string& path) {

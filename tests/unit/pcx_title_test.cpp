@@ -19,7 +19,9 @@ using namespace pcx_support;
 
 const host::PcKey F1{0x3B, 0};
 
-std::vector<uint8_t> generated_title() { return read_file(QV8_DATA_STAGE "/title.PIX"); }
+std::vector<uint8_t> generated_title() {
+    return read_file(QV8_DATA_STAGE "/title.PIX");
+}
 
 // The screen a PNG shows, as 8-bit red, green, blue; empty when there is none.
 std::vector<uint8_t> png_rgb(const std::string& path, int& width, int& height) {
@@ -48,7 +50,8 @@ std::vector<uint8_t> expected_rgb(const char* name, bool own_palette) {
     const host::Screen& s = host::screen();
     std::vector<uint8_t> rgb;
     for (uint8_t p : s.pixels)
-        for (int c = 0; c < 3; ++c) rgb.push_back(host::dac_to_8bit(s.dac[p][c]));
+        for (int c = 0; c < 3; ++c)
+            rgb.push_back(host::dac_to_8bit(s.dac[p][c]));
     return rgb;
 }
 
@@ -61,7 +64,7 @@ struct TitleCase {
 };
 
 class Title : public testing::TestWithParam<TitleCase> {
-protected:
+  protected:
     test_support::TempFolder folder;
 };
 
@@ -109,16 +112,17 @@ std::vector<uint8_t> not_pcx() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Title,
-    testing::Values(
-        TitleCase{"generated", generated_title(), "", true, true},
-        TitleCase{"missing", {}, "pcxGetFileHeader error: -6\n", false, false},
-        TitleCase{"not_pcx", not_pcx(), "pcxGetFileHeader error: -9\n", false, false},
-        TitleCase{"vesa_sized", make_pcx({.width = 640, .height = 480}),
-                  "Image requires different hardware: 37\n", false, false},
-        TitleCase{"no_palette", make_pcx({.width = 320, .height = 200, .trailer = false}),
-                  "pcxGetFilePalette error: -11\n", true, false},
-        TitleCase{"truncated", truncated_title(),
-                  "pcxGetFilePalette error: -11\npcxFileDisplay error: -7\n", true, false}),
+    testing::Values(TitleCase{"generated", generated_title(), "", true, true},
+                    TitleCase{"missing", {}, "pcxGetFileHeader error: -6\n", false, false},
+                    TitleCase{"not_pcx", not_pcx(), "pcxGetFileHeader error: -9\n", false, false},
+                    TitleCase{"vesa_sized", make_pcx({.width = 640, .height = 480}),
+                              "Image requires different hardware: 37\n", false, false},
+                    TitleCase{"no_palette",
+                              make_pcx({.width = 320, .height = 200, .trailer = false}),
+                              "pcxGetFilePalette error: -11\n", true, false},
+                    TitleCase{"truncated", truncated_title(),
+                              "pcxGetFilePalette error: -11\npcxFileDisplay error: -7\n", true,
+                              false}),
     [](const testing::TestParamInfo<TitleCase>& p) { return std::string(p.param.name); });
 
 TEST(TitleFile, IsA320x200PictureWithItsOwnPalette) {
@@ -143,7 +147,8 @@ TEST(TitleFile, IsA320x200PictureWithItsOwnPalette) {
     gx::gxSetMode(1);
     ASSERT_EQ(gx::pcxFileDisplay("title.PIX", 0, 0, 0), 0);
     std::vector<bool> used(256);
-    for (uint8_t p : host::screen().pixels) used[p] = true;
+    for (uint8_t p : host::screen().pixels)
+        used[p] = true;
     EXPECT_GT(std::count(used.begin(), used.end(), true), 150);
 }
 

@@ -70,7 +70,8 @@ void draw_sky(Canvas& cv) {
     constexpr int horizon = 140; // the glow behind the signal, dark ground below it
     for (int y = 0; y < H; ++y) {
         const int level = y < horizon ? y * 63 / horizon : 63 - (y - horizon) * 40 / (H - horizon);
-        for (int x = 0; x < W; ++x) cv.put(x, y, SKY + level);
+        for (int x = 0; x < W; ++x)
+            cv.put(x, y, SKY + level);
     }
     uint32_t seed = 8; // a fixed sky: the same stars on every build
     for (int i = 0; i < 90; ++i) {
@@ -83,7 +84,9 @@ void draw_sky(Canvas& cv) {
 // A mask of the title letters drawn with a round pen, so they can be shadowed, edged and filled.
 struct Mask {
     std::vector<bool> on = std::vector<bool>(size_t(W) * H, false);
-    bool at(int x, int y) const { return x >= 0 && x < W && y >= 0 && y < H && on[size_t(y) * W + x]; }
+    bool at(int x, int y) const {
+        return x >= 0 && x < W && y >= 0 && y < H && on[size_t(y) * W + x];
+    }
     void dot(double cx, double cy, double r) {
         for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
             for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x)
@@ -144,7 +147,8 @@ void draw_title(Canvas& cv) {
             if (m.at(x - 4, y - 4)) cv.put(x, y, SHADOW);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (m.at(x, y)) cv.put(x, y, GOLD + (y - top) * 63 / std::max(1, bottom - top));
+            if (m.at(x, y))
+                cv.put(x, y, GOLD + (y - top) * 63 / std::max(1, bottom - top));
             else if (m.at(x - 1, y) || m.at(x + 1, y) || m.at(x, y - 1) || m.at(x, y + 1))
                 cv.put(x, y, OUTLINE);
 }
@@ -174,7 +178,8 @@ void draw_signal(Canvas& cv) {
         phase += freq;
         const int y = mid + int(std::lround(9 * std::sin(phase)));
         for (int yy = std::min(y, last_y); yy <= std::max(y, last_y); ++yy) {
-            for (int d = -2; d <= 2; ++d) cv.put(x, yy + d, WAVE + 10 - 4 * std::abs(d));
+            for (int d = -2; d <= 2; ++d)
+                cv.put(x, yy + d, WAVE + 10 - 4 * std::abs(d));
             cv.put(x, yy, WAVE + 31);
         }
         last_y = y;
@@ -185,9 +190,11 @@ void draw_signal(Canvas& cv) {
 void draw_levels(Canvas& cv) {
     const int left = 32, top = 165, bottom = 174;
     for (int y = top - 1; y <= bottom + 1; ++y)
-        for (int x = left - 1; x <= left + 256; ++x) cv.put(x, y, WHITE);
+        for (int x = left - 1; x <= left + 256; ++x)
+            cv.put(x, y, WHITE);
     for (int y = top; y <= bottom; ++y)
-        for (int x = 0; x < 256; ++x) cv.put(left + x, y, GRAY + x / 4);
+        for (int x = 0; x < 256; ++x)
+            cv.put(left + x, y, GRAY + x / 4);
 }
 
 } // namespace
