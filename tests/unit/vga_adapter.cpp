@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 
 namespace {
+
+// Each test installs its own adapter; later tests get the one the run started with.
+template <class Base> class OnAdapter : public Base {
+  protected:
+    void TearDown() override { vga::use_profile_from_environment(); }
+};
+using Adapter = OnAdapter<testing::Test>;
 
 struct Families {
     const char* profile;
@@ -17,7 +25,7 @@ struct Families {
 
 std::ostream& operator<<(std::ostream& out, const Families& f) { return out << f.profile; }
 
-class DisplayFamilies : public testing::TestWithParam<Families> {};
+class DisplayFamilies : public OnAdapter<testing::TestWithParam<Families>> {};
 
 TEST_P(DisplayFamilies, OnlyTheCardsOwnFamilyBesidesTheStandardTypes) {
     const Families& f = GetParam();
@@ -43,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(NamedProfiles, DisplayFamilies,
                                          Families{"et3000", 1, 0, 0, 0, 0, 0}),
                          [](const auto& c) { return std::string(c.param.profile); });
 
-TEST(Adapter, WithoutAVgaNoDisplayTypeVerifies) {
+TEST_F(Adapter, WithoutAVgaNoDisplayTypeVerifies) {
     vga::Profile p = *vga::named_profile("vesa");
     p.display = vga::Display::none;
     vga::use_profile(p);
@@ -52,25 +60,43 @@ TEST(Adapter, WithoutAVgaNoDisplayTypeVerifies) {
     EXPECT_FALSE(vga::supports_display_family(0));
 }
 
-TEST(Adapter, QvAdapterChoosesTheProfile) {
+// Sets QV_ADAPTER for one test and puts back what the run was started with.
+class QvAdapter : public Adapter {
+  protected:
+    void SetUp() override {
+        if (const char* v = std::getenv("QV_ADAPTER")) saved = v;
+    }
+    void TearDown() override {
+        if (saved) setenv("QV_ADAPTER", saved->c_str(), 1);
+        else unsetenv("QV_ADAPTER");
+        Adapter::TearDown();
+    }
+    std::optional<std::string> saved;
+};
+
+TEST_F(QvAdapter, ChoosesTheProfileVesaByDefault) {
     setenv("QV_ADAPTER", "et3000", 1);
     vga::use_profile_from_environment();
     EXPECT_EQ(vga::profile().name, "et3000");
+    setenv("QV_ADAPTER", "", 1);
+    vga::use_profile_from_environment();
+    EXPECT_EQ(vga::profile().name, "vesa");
     unsetenv("QV_ADAPTER");
     vga::use_profile_from_environment();
     EXPECT_EQ(vga::profile().name, "vesa");
 }
 
-TEST(AdapterDeathTest, UnknownQvAdapterEndsWithStatus2) {
+using QvAdapterDeathTest = QvAdapter;
+
+TEST_F(QvAdapterDeathTest, UnknownNameEndsWithStatus2) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QV_ADAPTER", "cirrus", 1);
     EXPECT_EXIT(vga::use_profile_from_environment(), testing::ExitedWithCode(2),
                 "unknown QV_ADAPTER value \"cirrus\" \\(known: vesa vga ati trident tridentbr "
                 "paradise et4000 et3000\\)");
-    unsetenv("QV_ADAPTER");
 }
 
-TEST(Adapter, RomIsReadWhereItLies) {
+TEST_F(Adapter, RomIsReadWhereItLies) {
     vga::use_profile(*vga::named_profile("ati"));
     EXPECT_EQ(vga::peek(0xC000, 0), 0xAA55);     // option-ROM signature
     EXPECT_EQ(vga::peekb(0xC003, 0x01), '7');    // C003:0001 is C000:0031
@@ -79,7 +105,7 @@ TEST(Adapter, RomIsReadWhereItLies) {
 }
 
 // The chip registers sit behind the same port functions as the DAC.
-TEST(Adapter, RegistersThroughThePorts) {
+TEST_F(Adapter, RegistersThroughThePorts) {
     vga::use_profile(*vga::named_profile("et4000"));
     vga::outportb(0x3D4, 0x33);
     vga::outportb(0x3D5, 0x0A);
@@ -95,7 +121,7 @@ TEST(Adapter, RegistersThroughThePorts) {
     EXPECT_EQ(vga::read_register(0x3C4, 0x0B), 0xFF); // no Trident version
 }
 
-TEST(Adapter, VesaControllerInformation) {
+TEST_F(Adapter, VesaControllerInformation) {
     vga::use_profile(*vga::named_profile("vesa"));
     uint8_t block[256];
     vga::Regs regs;

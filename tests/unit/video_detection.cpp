@@ -205,7 +205,13 @@ const Case CASES[] = {
      {NO, NO, NO, 2, NO, NO, NO, NO, NO}},
 };
 
-class Detection : public testing::TestWithParam<Case> {};
+// Each test installs its own adapter; later tests get the one the run started with.
+template <class Base> class OnAdapter : public Base {
+  protected:
+    void TearDown() override { vga::use_profile_from_environment(); }
+};
+
+class Detection : public OnAdapter<testing::TestWithParam<Case>> {};
 
 TEST_P(Detection, EveryRoutineAnswersAsTheCardIs) {
     vga::use_profile(GetParam().profile());
@@ -218,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Adapters, Detection, testing::ValuesIn(CASES),
 
 // What the VESA routine keeps of its enquiry: which candidates the BIOS could describe and
 // which of those fit.
-TEST(DetectionVesa, ModeInfoRecordsWhatTheBiosSaid) {
+using DetectionVesa = OnAdapter<testing::Test>;
+
+TEST_F(DetectionVesa, ModeInfoRecordsWhatTheBiosSaid) {
     vga::Profile p = vesa({0x100, 0x101, 0x105}, [](vga::VesaMode& m) { m.window_size = 32; });
     std::erase_if(p.vesa_modes, [](const vga::VesaMode& m) { return m.number == 0x105; });
     vga::use_profile(p);
@@ -249,7 +257,7 @@ void dirty_registers() {
     vga::outportb(0x3D4, 0x11);
 }
 
-class Probes : public testing::TestWithParam<const char*> {};
+class Probes : public OnAdapter<testing::TestWithParam<const char*>> {};
 
 TEST_P(Probes, LeaveRegistersAndDisplayModeAsTheyWere) {
     vga::use_profile(named(GetParam()));
