@@ -172,6 +172,7 @@ void closegraph() {
     if (initialised) host::set_video_mode(0, 0);
     initialised = false;
     driver_modes.clear();
+    mode_colors = 256;
 }
 
 int getmaxx() { return host::screen().width - 1; }

@@ -142,6 +142,8 @@ TEST_F(InitGraph, BuiltInVgaNeedsNoFile) {
     EXPECT_EQ(bgi::getmaxcolor(), 15);
     bgi::putpixel(0, 0, 0x1E);
     EXPECT_EQ(bgi::getpixel(0, 0), 0x0Eu) << "16-colour modes keep the low 4 bits";
+    bgi::closegraph();
+    EXPECT_EQ(bgi::getmaxcolor(), 255) << "nothing of the 16-colour mode stays behind";
 }
 
 TEST_F(InitGraph, ModeSetsResetTheScreenPaletteAndSettings) {
