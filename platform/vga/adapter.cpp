@@ -33,8 +33,8 @@ constexpr uint16_t VESA_MODE_LIST = 0x7E00;
 constexpr uint16_t BIOS_OK = 0x004F, BIOS_FAILED = 0x014F;
 
 constexpr uint8_t TRIDENT_VERSION = 0x0B, TRIDENT_MEMORY = 0x1F; // sequencer
-constexpr uint8_t PARADISE_PR0A = 0x09;                           // graphics controller
-constexpr uint8_t ET4000_TEST = 0x33;                             // CRTC
+constexpr uint8_t PARADISE_PR0A = 0x09;                          // graphics controller
+constexpr uint8_t ET4000_TEST = 0x33;                            // CRTC
 constexpr uint16_t TSENG_SEGMENT_SELECT = 0x3CD;
 
 const char ATI_ID[] = "761295520";
@@ -60,7 +60,8 @@ struct RegisterFile {
     }
     std::array<uint8_t, 256> visible() const {
         std::array<uint8_t, 256> out;
-        for (int i = 0; i < 256; ++i) out[i] = access[i] == Access::unused ? 0xFF : value[i];
+        for (int i = 0; i < 256; ++i)
+            out[i] = access[i] == Access::unused ? 0xFF : value[i];
         return out;
     }
 };
@@ -99,7 +100,8 @@ Profile vesa_profile() {
     p.vesa_modes = {vesa_256_mode(0x100, 640, 400), vesa_256_mode(0x101, 640, 480),
                     vesa_256_mode(0x103, 800, 600), vesa_256_mode(0x105, 1024, 768),
                     vesa_256_mode(0x107, 1280, 1024)};
-    for (const VesaMode& m : p.vesa_modes) p.vesa_mode_list.push_back(m.number);
+    for (const VesaMode& m : p.vesa_modes)
+        p.vesa_mode_list.push_back(m.number);
     return p;
 }
 
@@ -150,9 +152,12 @@ std::optional<Profile> profile_by_name(const std::string& name) {
 void reset_registers(Adapter& a) {
     const Profile& p = a.profile;
     a.sequencer = a.graphics = a.crtc = RegisterFile{};
-    for (int i = 0; i <= 0x04; ++i) a.sequencer.define(uint8_t(i), Access::read_write, 0);
-    for (int i = 0; i <= 0x08; ++i) a.graphics.define(uint8_t(i), Access::read_write, 0);
-    for (int i = 0; i <= 0x18; ++i) a.crtc.define(uint8_t(i), Access::read_write, 0);
+    for (int i = 0; i <= 0x04; ++i)
+        a.sequencer.define(uint8_t(i), Access::read_write, 0);
+    for (int i = 0; i <= 0x08; ++i)
+        a.graphics.define(uint8_t(i), Access::read_write, 0);
+    for (int i = 0; i <= 0x18; ++i)
+        a.crtc.define(uint8_t(i), Access::read_write, 0);
     if (p.trident_version) {
         a.sequencer.define(TRIDENT_VERSION, Access::read_only, *p.trident_version);
         a.sequencer.define(TRIDENT_MEMORY, Access::read_only, p.trident_memory);
@@ -173,7 +178,9 @@ void place_vesa_mode_list(Adapter& a) {
     put_word(a.rom.data() + at, 0xFFFF);
 }
 
-bool vesa_present(const Profile& p) { return p.vesa_signature == "VESA"; }
+bool vesa_present(const Profile& p) {
+    return p.vesa_signature == "VESA";
+}
 
 // VbeInfoBlock: signature, version 1.2, OEM string, capabilities, mode list, memory.
 void vesa_controller_info(Regs& regs) {
@@ -237,10 +244,14 @@ void paradise_memory_query(Regs& regs) {
 RegisterFile* register_file_at(uint16_t port) {
     Adapter& a = adapter();
     switch (port & ~1u) {
-    case 0x3C4: return &a.sequencer;
-    case 0x3CE: return &a.graphics;
-    case 0x3D4: return &a.crtc;
-    default: return nullptr;
+    case 0x3C4:
+        return &a.sequencer;
+    case 0x3CE:
+        return &a.graphics;
+    case 0x3D4:
+        return &a.crtc;
+    default:
+        return nullptr;
     }
 }
 
@@ -252,7 +263,9 @@ std::optional<Profile> named_profile(const std::string& name) {
     return p;
 }
 
-const char* profile_names() { return NAMES; }
+const char* profile_names() {
+    return NAMES;
+}
 
 void use_profile(const Profile& profile) {
     Adapter& a = adapter();
@@ -270,8 +283,8 @@ void use_profile_from_environment() {
     std::string name = chosen && *chosen ? chosen : "vesa";
     std::optional<Profile> p = named_profile(name);
     if (!p) {
-        std::fprintf(stderr, "qv8: unknown QV_ADAPTER value \"%s\" (known: %s)\n",
-                     name.c_str(), NAMES);
+        std::fprintf(stderr, "qv8: unknown QV_ADAPTER value \"%s\" (known: %s)\n", name.c_str(),
+                     NAMES);
         std::exit(2);
     }
     use_profile(*p);
@@ -282,19 +295,28 @@ const Profile& profile() {
     return adapter().profile;
 }
 
-Display detected_display() { return profile().display; }
+Display detected_display() {
+    return profile().display;
+}
 
 bool supports_display_family(int gxtype) {
     const Profile& p = profile();
     if (p.display != Display::vga) return false;
     switch (gxtype) {
-    case 12: return p.et3000 || p.et4000;
-    case 17: return p.paradise;
-    case 20: return false; // no Video7 profile
-    case 24: return has_text(p.bios, 0x31, ATI_ID) && has_text(p.bios, 0x40, ATI_PRODUCT);
-    case 33: return p.trident_version.has_value();
-    case 37: return vesa_present(p);
-    default: return true;
+    case 12:
+        return p.et3000 || p.et4000;
+    case 17:
+        return p.paradise;
+    case 20:
+        return false; // no Video7 profile
+    case 24:
+        return has_text(p.bios, 0x31, ATI_ID) && has_text(p.bios, 0x40, ATI_PRODUCT);
+    case 33:
+        return p.trident_version.has_value();
+    case 37:
+        return vesa_present(p);
+    default:
+        return true;
     }
 }
 
@@ -312,13 +334,19 @@ uint16_t peek(uint16_t segment, uint16_t offset) {
 void int10(Regs& regs) {
     profile();
     adapter().calls.push_back({regs.ax, regs.bx});
-    if (regs.ax == 0x4F00 && regs.es_di) vesa_controller_info(regs);
-    else if (regs.ax == 0x4F01 && regs.es_di) vesa_mode_info(regs);
-    else if ((regs.ax >> 8) == 0x12 && regs.bx == 0x5506) ati_mode_query(regs);
-    else if (regs.ax == 0x007F && (regs.bx >> 8) == 0x0A) paradise_memory_query(regs);
+    if (regs.ax == 0x4F00 && regs.es_di)
+        vesa_controller_info(regs);
+    else if (regs.ax == 0x4F01 && regs.es_di)
+        vesa_mode_info(regs);
+    else if ((regs.ax >> 8) == 0x12 && regs.bx == 0x5506)
+        ati_mode_query(regs);
+    else if (regs.ax == 0x007F && (regs.bx >> 8) == 0x0A)
+        paradise_memory_query(regs);
 }
 
-const std::vector<BiosCall>& bios_calls() { return adapter().calls; }
+const std::vector<BiosCall>& bios_calls() {
+    return adapter().calls;
+}
 
 bool adapter_inportb(uint16_t port, uint8_t& value) {
     profile();
@@ -341,8 +369,10 @@ bool adapter_outportb(uint16_t port, uint8_t value) {
     }
     RegisterFile* file = register_file_at(port);
     if (!file) return false;
-    if (port & 1) file->write(value);
-    else file->index = value;
+    if (port & 1)
+        file->write(value);
+    else
+        file->index = value;
     return true;
 }
 
@@ -364,8 +394,9 @@ void write_register(uint16_t index_port, uint8_t index, uint8_t value) {
 RegisterState register_state() {
     profile();
     const Adapter& a = adapter();
-    return {a.sequencer.index,         a.graphics.index,         a.crtc.index,
-            a.segment_select.value_or(0xFF), a.sequencer.visible(), a.graphics.visible(),
+    return {a.sequencer.index,     a.graphics.index,
+            a.crtc.index,          a.segment_select.value_or(0xFF),
+            a.sequencer.visible(), a.graphics.visible(),
             a.crtc.visible()};
 }
 

@@ -19,10 +19,10 @@ enum class Display { none, mcga, vga };
 // One mode as the VESA BIOS describes it (function 01h, mode information block).
 struct VesaMode {
     uint16_t number = 0;
-    uint16_t mode_attributes = 0x1B; // supported, extended info, colour, graphics
+    uint16_t mode_attributes = 0x1B;    // supported, extended info, colour, graphics
     uint8_t window_A_attributes = 0x07; // present, readable, writable
-    uint16_t window_granulity = 64; // KB
-    uint16_t window_size = 64;      // KB
+    uint16_t window_granulity = 64;     // KB
+    uint16_t window_size = 64;          // KB
     uint16_t width = 0, height = 0;
     uint8_t bits_per_pixel = 8;
     uint8_t memory_model = 4; // packed pixel

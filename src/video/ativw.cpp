@@ -16,7 +16,9 @@ bool bios_text_at(uint16_t offset, const char* text) {
 
 } // namespace
 
-bool ATI_VGA_Wonder_present() { return bios_text_at(0x31, "761295520") && bios_text_at(0x40, "31"); }
+bool ATI_VGA_Wonder_present() {
+    return bios_text_at(0x31, "761295520") && bios_text_at(0x40, "31");
+}
 
 bool ATI_test_bios_mode(uint8_t mode) {
     // The BIOS points BP at the mode's parameter table, or leaves it alone.

@@ -15,7 +15,8 @@ constexpr int BIOS_TEXT_SPAN = 201;
 
 bool western_in_bios() {
     char start[BIOS_TEXT_SPAN];
-    for (int i = 0; i < BIOS_TEXT_SPAN; ++i) start[i] = char(vga::peekb(0xC000, uint16_t(i)));
+    for (int i = 0; i < BIOS_TEXT_SPAN; ++i)
+        start[i] = char(vga::peekb(0xC000, uint16_t(i)));
     return std::string_view(start, BIOS_TEXT_SPAN).find("WESTERN") != std::string_view::npos;
 }
 

@@ -12,7 +12,9 @@ constexpr uint8_t CHIP_VERSION = 0x0B, MEMORY_SIZE = 0x1F;
 
 } // namespace
 
-int16_t trident_test_memory() { return vga::read_register(SEQUENCER, MEMORY_SIZE) & 3; }
+int16_t trident_test_memory() {
+    return vga::read_register(SEQUENCER, MEMORY_SIZE) & 3;
+}
 
 int16_t detect_TRIDENT_VGA() {
     int16_t version = vga::read_register(SEQUENCER, CHIP_VERSION);

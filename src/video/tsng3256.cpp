@@ -11,8 +11,12 @@ namespace {
 
 constexpr uint16_t SEGMENT_SELECT = 0x3CD;
 
-uint8_t read_segment_select() { return vga::inportb(SEGMENT_SELECT); }
-void write_segment_select(uint8_t v) { vga::outportb(SEGMENT_SELECT, v); }
+uint8_t read_segment_select() {
+    return vga::inportb(SEGMENT_SELECT);
+}
+void write_segment_select(uint8_t v) {
+    vga::outportb(SEGMENT_SELECT, v);
+}
 
 } // namespace
 

@@ -11,8 +11,12 @@ namespace {
 constexpr uint16_t CRTC = 0x3D4;
 constexpr uint8_t ET4000_EXTENDED_START = 0x33;
 
-uint8_t read_extended_start() { return vga::read_register(CRTC, ET4000_EXTENDED_START); }
-void write_extended_start(uint8_t v) { vga::write_register(CRTC, ET4000_EXTENDED_START, v); }
+uint8_t read_extended_start() {
+    return vga::read_register(CRTC, ET4000_EXTENDED_START);
+}
+void write_extended_start(uint8_t v) {
+    vga::write_register(CRTC, ET4000_EXTENDED_START, v);
+}
 
 } // namespace
 

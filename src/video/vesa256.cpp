@@ -17,8 +17,8 @@ namespace {
 
 constexpr uint16_t VESA_OK = 0x004F;
 // ModeInfoBlock
-constexpr int MODE_ATTRIBUTES = 0, WINDOW_A_ATTRIBUTES = 2, WINDOW_GRANULITY = 4,
-              WINDOW_SIZE = 6, MEMORY_MODEL = 27;
+constexpr int MODE_ATTRIBUTES = 0, WINDOW_A_ATTRIBUTES = 2, WINDOW_GRANULITY = 4, WINDOW_SIZE = 6,
+              MEMORY_MODEL = 27;
 // VbeInfoBlock
 constexpr int VIDEO_MODE_POINTER = 14;
 
@@ -64,7 +64,8 @@ bool mode_fits_driver() {
 } // namespace
 
 int16_t detect_VESA_256() {
-    for (mode_info_rec& m : mode_info) m.mode_works = m.read_ok = false;
+    for (mode_info_rec& m : mode_info)
+        m.mode_works = m.read_ok = false;
     if (!vesa_call(0x4F00, 0) || std::memcmp(VESA_buffer, "VESA", 4) != 0) return bgi::grError;
     mark_listed_modes();
     int16_t highest = bgi::grError;

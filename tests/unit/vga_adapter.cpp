@@ -23,7 +23,9 @@ struct Families {
     bool tseng, paradise, video7, ati, trident, vesa;
 };
 
-std::ostream& operator<<(std::ostream& out, const Families& f) { return out << f.profile; }
+std::ostream& operator<<(std::ostream& out, const Families& f) {
+    return out << f.profile;
+}
 
 class DisplayFamilies : public OnAdapter<testing::TestWithParam<Families>> {};
 
@@ -40,16 +42,13 @@ TEST_P(DisplayFamilies, OnlyTheCardsOwnFamilyBesidesTheStandardTypes) {
     EXPECT_TRUE(vga::supports_display_family(0)); // a standard VGA type
 }
 
-INSTANTIATE_TEST_SUITE_P(NamedProfiles, DisplayFamilies,
-                         testing::Values(Families{"vesa", 0, 0, 0, 0, 0, 1},
-                                         Families{"vga", 0, 0, 0, 0, 0, 0},
-                                         Families{"ati", 0, 0, 0, 1, 0, 0},
-                                         Families{"trident", 0, 0, 0, 0, 1, 0},
-                                         Families{"tridentbr", 0, 0, 0, 0, 1, 0},
-                                         Families{"paradise", 0, 1, 0, 0, 0, 0},
-                                         Families{"et4000", 1, 0, 0, 0, 0, 0},
-                                         Families{"et3000", 1, 0, 0, 0, 0, 0}),
-                         [](const auto& c) { return std::string(c.param.profile); });
+INSTANTIATE_TEST_SUITE_P(
+    NamedProfiles, DisplayFamilies,
+    testing::Values(Families{"vesa", 0, 0, 0, 0, 0, 1}, Families{"vga", 0, 0, 0, 0, 0, 0},
+                    Families{"ati", 0, 0, 0, 1, 0, 0}, Families{"trident", 0, 0, 0, 0, 1, 0},
+                    Families{"tridentbr", 0, 0, 0, 0, 1, 0}, Families{"paradise", 0, 1, 0, 0, 0, 0},
+                    Families{"et4000", 1, 0, 0, 0, 0, 0}, Families{"et3000", 1, 0, 0, 0, 0, 0}),
+    [](const auto& c) { return std::string(c.param.profile); });
 
 TEST_F(Adapter, WithoutAVgaNoDisplayTypeVerifies) {
     vga::Profile p = *vga::named_profile("vesa");
@@ -67,8 +66,10 @@ class QvAdapter : public Adapter {
         if (const char* v = std::getenv("QV_ADAPTER")) saved = v;
     }
     void TearDown() override {
-        if (saved) setenv("QV_ADAPTER", saved->c_str(), 1);
-        else unsetenv("QV_ADAPTER");
+        if (saved)
+            setenv("QV_ADAPTER", saved->c_str(), 1);
+        else
+            unsetenv("QV_ADAPTER");
         Adapter::TearDown();
     }
     std::optional<std::string> saved;
@@ -98,10 +99,10 @@ TEST_F(QvAdapterDeathTest, UnknownNameEndsWithStatus2) {
 
 TEST_F(Adapter, RomIsReadWhereItLies) {
     vga::use_profile(*vga::named_profile("ati"));
-    EXPECT_EQ(vga::peek(0xC000, 0), 0xAA55);     // option-ROM signature
-    EXPECT_EQ(vga::peekb(0xC003, 0x01), '7');    // C003:0001 is C000:0031
-    EXPECT_EQ(vga::peekb(0xB800, 0), 0xFF);      // below the ROM
-    EXPECT_EQ(vga::peekb(0xC800, 0), 0xFF);      // past its 32 KB
+    EXPECT_EQ(vga::peek(0xC000, 0), 0xAA55);  // option-ROM signature
+    EXPECT_EQ(vga::peekb(0xC003, 0x01), '7'); // C003:0001 is C000:0031
+    EXPECT_EQ(vga::peekb(0xB800, 0), 0xFF);   // below the ROM
+    EXPECT_EQ(vga::peekb(0xC800, 0), 0xFF);   // past its 32 KB
 }
 
 // The chip registers sit behind the same port functions as the DAC.
@@ -133,7 +134,8 @@ TEST_F(Adapter, VesaControllerInformation) {
     uint16_t offset = uint16_t(block[14] | block[15] << 8);
     uint16_t segment = uint16_t(block[16] | block[17] << 8);
     const uint16_t listed[] = {0x100, 0x101, 0x103, 0x105, 0x107, 0xFFFF};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(vga::peek(segment, uint16_t(offset + 2 * i)), listed[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(vga::peek(segment, uint16_t(offset + 2 * i)), listed[i]);
 
     vga::use_profile(*vga::named_profile("vga"));
     regs.ax = 0x4F00;

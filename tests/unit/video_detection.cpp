@@ -23,8 +23,8 @@
 namespace {
 
 using qv::detect_ATI_VGA_Wonder_256, qv::detect_ATI_VGA_Wonder_768, qv::detect_TRIDENT_VGA,
-    qv::detect_TRIDENTBR_VGA, qv::detect_MCGA_VGA_256, qv::detect_VESA_256,
-    qv::detect_PARADISE_256, qv::detect_TSENG4000_256, qv::detect_TSENG3000_256;
+    qv::detect_TRIDENTBR_VGA, qv::detect_MCGA_VGA_256, qv::detect_VESA_256, qv::detect_PARADISE_256,
+    qv::detect_TSENG4000_256, qv::detect_TSENG3000_256;
 
 // The routines in driver-table order (entries 1, 2, 3, 4, 5, 7, 8, 9, 10).
 using Routine = int16_t (*)();
@@ -32,13 +32,15 @@ constexpr std::array<Routine, 9> ROUTINES = {
     detect_ATI_VGA_Wonder_256, detect_ATI_VGA_Wonder_768, detect_TRIDENT_VGA,
     detect_TRIDENTBR_VGA,      detect_MCGA_VGA_256,       detect_VESA_256,
     detect_PARADISE_256,       detect_TSENG4000_256,      detect_TSENG3000_256};
-const char* const ROUTINE_NAMES[9] = {"ATI256", "ATI768",  "TRIDENT", "TRIDENTBR", "MCGA_VGA",
+const char* const ROUTINE_NAMES[9] = {"ATI256", "ATI768",   "TRIDENT",   "TRIDENTBR", "MCGA_VGA",
                                       "VESA",   "PARADISE", "TSENG4000", "TSENG3000"};
 using Results = std::array<int16_t, 9>;
 
 constexpr int16_t NO = -11; // the adapter is not the driver's
 
-vga::Profile named(const char* name) { return *vga::named_profile(name); }
+vga::Profile named(const char* name) {
+    return *vga::named_profile(name);
+}
 
 vga::Profile ati(std::vector<uint8_t> modes, const char* product = "31") {
     vga::Profile p;
@@ -80,7 +82,9 @@ struct Case {
     Results expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+    return out << c.name;
+}
 
 // Columns: ATI256 ATI768 TRIDENT TRIDENTBR MCGA_VGA VESA PARADISE TSENG4000 TSENG3000.
 // A VGA without a Trident reads FFh for the memory code, so the 8800BR routine says 2.
@@ -240,7 +244,8 @@ TEST_F(DetectionVesa, ModeInfoRecordsWhatTheBiosSaid) {
 
     vga::use_profile(named("vga")); // a second run forgets the first
     EXPECT_EQ(detect_VESA_256(), NO);
-    for (const qv::mode_info_rec& m : qv::mode_info) EXPECT_FALSE(m.mode_works || m.read_ok);
+    for (const qv::mode_info_rec& m : qv::mode_info)
+        EXPECT_FALSE(m.mode_works || m.read_ok);
 }
 
 const char* const PROFILE_NAMES[] = {"vesa",      "vga",      "ati",    "trident",
