@@ -145,7 +145,7 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
     }
     if (*graphdriver == DETECT) autodetect(graphdriver, graphmode);
     std::vector<DriverMode> modes;
-    int code = load_driver(*graphdriver, pathtodriver, modes);
+    int code = *graphdriver < 0 ? *graphdriver : load_driver(*graphdriver, pathtodriver, modes);
     if (code == grOk && (*graphmode < 0 || static_cast<size_t>(*graphmode) >= modes.size()))
         code = grInvalidMode;
     last_result = code;

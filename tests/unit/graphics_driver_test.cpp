@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/graphics/driver_file.h"
+#include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 #include "tests/unit/graphics_fixture.h"
 
@@ -130,6 +131,19 @@ TEST_F(InitGraph, DetectAsksTheUserDriver) {
     EXPECT_EQ(driver, installed);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(host::screen().width, 640);
+    bgi::installuserdriver("VESA256", nullptr); // installed drivers stay: leave it mute for others
+}
+
+TEST_F(InitGraph, DetectWithoutADisplayFails) {
+    vga::Profile none = *vga::named_profile("vga");
+    none.display = vga::Display::none;
+    vga::use_profile(none);
+    int driver = bgi::DETECT, mode = 0;
+    bgi::initgraph(&driver, &mode, "");
+    EXPECT_EQ(bgi::graphresult(), bgi::grNotDetected);
+    EXPECT_EQ(driver, bgi::grNotDetected);
+    EXPECT_EQ(host::screen().width, 0);
+    vga::use_profile_from_environment();
 }
 
 TEST_F(InitGraph, BuiltInVgaNeedsNoFile) {
