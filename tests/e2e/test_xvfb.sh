@@ -11,14 +11,21 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 
 "$QV8" </dev/null >qv8.out 2>&1 &
 qv8=$!
-window=$(timeout 20 xdotool search --sync --pid "$qv8" | head -n 1) || fail "no qv8 window appeared"
-sleep 0.5
-# The title waits for any key, then the main menu takes F6, F10 back, F10 to quit.
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-for key in space F6 F10 F10; do
-    xdotool key --window "$window" "$key"
-    sleep 0.4
-done
+# The title and the main screen are two graphics modes with text mode between them, so
+# each key goes to whichever window qv8 has open at that moment, through XTEST.
+send_key() {
+    local window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --pid "$qv8" 2>/dev/null | tail -n 1) && [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no qv8 window for key $1"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key "$1"
+    sleep 0.5
+}
+sleep 1
+for key in space F6 F10 F10; do send_key "$key"; done
 for _ in $(seq 100); do kill -0 $qv8 2>/dev/null || break; sleep 0.1; done
 if kill -0 $qv8 2>/dev/null; then kill $qv8; fail "qv8 did not end on F10"; fi
 wait $qv8 || fail "qv8 exited $? ($(cat qv8.out))"
