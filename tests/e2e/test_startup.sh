@@ -11,17 +11,32 @@ set -e
 To reset the video mode, type 'qv8 v' or delete the QV.CFG file.
 The menu to set the video mode will then appear." ] || fail "qv8 x printed: $out"
 [ ! -e QV.CFG ] || fail "qv8 x wrote QV.CFG"
+# v then x: the file is deleted first, then the same refusal.
+printf 'driver 7\nmode 1   \n' > QV.CFG
+set +e
+"$QV8" v x </dev/null >/dev/null 2>&1; status=$?
+set -e
+[ $status -eq 1 ] && [ ! -e QV.CFG ] || fail "qv8 v x: status $status, QV.CFG kept?"
 
 # First run: refusals, then 7; the list, the file byte for byte, the main screen, F10.
 printf '5\n0\nabc\n7\n' | QV_KEYS="SNAP:title.png SPACE SNAP:main.png F10" "$QV8" >first.out 2>first.err \
     || fail "first run failed: $(cat first.err)"
 grep -q "Here are the known BGI drivers in the current directory:" first.out || fail "no driver list"
 grep -q "^7)  VESA256.BGI    VESA Super VGA (256 Color Modes)" first.out || fail "VESA row: $(grep '^7)' first.out)"
+grep -q "^7)  VESA256.BGI    VESA Super VGA (256 Color Modes)        5$" first.out || fail "VESA modes"
+grep -q "^11) GEN480.BGI     Generic 640x480 (256 Color Modes)       2$" first.out || fail "generic modes"
+grep -q "^1)  ATIVW256.BGI   ATI VGA Wonder (256 Color Modes)        Wrong Video Card$" first.out || fail "ATI row"
 grep -q "Video Card must be able to show 640 x 480 - 256 Colors" first.out || fail "no refusal for 5"
 grep -q "Not a valid driver number - try again .." first.out || fail "no refusal for 0"
 [ "$(od -c QV.CFG)" = "$(printf 'driver 7\nmode 1   \n' | od -c)" ] || fail "QV.CFG: $(od -c QV.CFG)"
 grep -q "qv8 is free software" <(tail -n 1 first.out) || fail "closing notice is not the last output"
 golden_compare main.png main_screen
+
+# The list tells the truth about another adapter: an ET4000 shows the TSENG 4000 driver's 4 modes.
+rm QV.CFG
+printf '9\n' | QV_ADAPTER=et4000 QV_KEYS="SPACE ESC" "$QV8" >et4000.out 2>&1 || fail "et4000 run failed"
+grep -q "^9)  TSNG4256.BGI   TSENG 4000 Super VGA (256 Color Modes)  4$" et4000.out || fail "et4000 row: $(grep '^9)' et4000.out)"
+printf 'driver 7\nmode 1   \n' > QV.CFG
 
 # Later runs ask nothing.
 QV_KEYS="SPACE ESC" "$QV8" </dev/null >later.out 2>&1 || fail "later run failed"
