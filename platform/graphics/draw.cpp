@@ -12,12 +12,15 @@
 namespace bgi {
 namespace detail {
 
-uint8_t pixel_value(int color) { return static_cast<uint8_t>(color & getmaxcolor()); }
+uint8_t pixel_value(int color) {
+    return static_cast<uint8_t>(color & getmaxcolor());
+}
 
 void plot(int x, int y, uint8_t value) {
     auto& s = host::screen();
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] = value;
+    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
+        value;
 }
 
 } // namespace detail
@@ -27,8 +30,10 @@ namespace {
 // Fills the clipped box with one value; corners in any order, both included.
 void fill_box(int left, int top, int right, int bottom, uint8_t value) {
     auto& s = host::screen();
-    const int x0 = std::max(std::min(left, right), 0), x1 = std::min(std::max(left, right), s.width - 1);
-    const int y0 = std::max(std::min(top, bottom), 0), y1 = std::min(std::max(top, bottom), s.height - 1);
+    const int x0 = std::max(std::min(left, right), 0),
+              x1 = std::min(std::max(left, right), s.width - 1);
+    const int y0 = std::max(std::min(top, bottom), 0),
+              y1 = std::min(std::max(top, bottom), s.height - 1);
     for (int y = y0; y <= y1; ++y) {
         auto row = s.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width;
         std::fill(row + x0, row + x1 + 1, value);
@@ -69,7 +74,8 @@ void line(int x1, int y1, int x2, int y2) {
     const bool x_major = std::llabs(dx) >= std::llabs(dy);
     const int64_t major = x_major ? std::llabs(dx) : std::llabs(dy);
     const int64_t minor = x_major ? std::llabs(dy) : std::llabs(dx);
-    const int major_step = (x_major ? dx : dy) < 0 ? -1 : 1, minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
+    const int major_step = (x_major ? dx : dy) < 0 ? -1 : 1,
+              minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
     const int64_t a0 = x_major ? x1 : y1, b0 = x_major ? y1 : x1;
     int64_t first = 0, last = 0;
     visible_steps(a0, major_step, major, x_major ? s.width : s.height, first, last);
@@ -78,8 +84,10 @@ void line(int x1, int y1, int x2, int y2) {
         const __int128 wide = major ? (__int128{2} * i * minor + major) / (2 * major) : 0;
         const int64_t b = b0 + minor_step * static_cast<int64_t>(wide);
         if (b < 0 || b >= (x_major ? s.height : s.width)) continue;
-        if (x_major) detail::plot(static_cast<int>(a), static_cast<int>(b), value);
-        else detail::plot(static_cast<int>(b), static_cast<int>(a), value);
+        if (x_major)
+            detail::plot(static_cast<int>(a), static_cast<int>(b), value);
+        else
+            detail::plot(static_cast<int>(b), static_cast<int>(a), value);
     }
     host::mark_dirty();
 }
@@ -93,13 +101,20 @@ void rectangle(int left, int top, int right, int bottom) {
 
 void bar(int left, int top, int right, int bottom) {
     const auto& st = detail::settings();
-    fill_box(left, top, right, bottom, detail::pixel_value(st.fill_pattern == EMPTY_FILL ? 0 : st.fill_color));
+    fill_box(left, top, right, bottom,
+             detail::pixel_value(st.fill_pattern == EMPTY_FILL ? 0 : st.fill_color));
 }
 
-void cleardevice() { fill_box(0, 0, getmaxx(), getmaxy(), 0); }
+void cleardevice() {
+    fill_box(0, 0, getmaxx(), getmaxy(), 0);
+}
 
-void setcolor(int color) { detail::settings().color = color; }
-int getcolor() { return detail::settings().color; }
+void setcolor(int color) {
+    detail::settings().color = color;
+}
+int getcolor() {
+    return detail::settings().color;
+}
 
 // Only the empty and solid fills exist; other patterns are refused as BGI refuses unknown ones.
 void setfillstyle(int pattern, int color) {
@@ -114,7 +129,8 @@ void setfillstyle(int pattern, int color) {
 // Through the DAC ports, as a VGA driver does.
 void setrgbpalette(int colornum, int red, int green, int blue) {
     vga::outportb(0x3C8, static_cast<uint8_t>(colornum));
-    for (int v : {red, green, blue}) vga::outportb(0x3C9, static_cast<uint8_t>(v));
+    for (int v : {red, green, blue})
+        vga::outportb(0x3C9, static_cast<uint8_t>(v));
 }
 
 } // namespace bgi

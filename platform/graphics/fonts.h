@@ -16,13 +16,13 @@ struct StrokePoint {
 constexpr int8_t pen_up = -128;
 
 struct StrokeGlyph {
-    int8_t left, right; // the glyph's extent; the advance is right - left
+    int8_t left, right;    // the glyph's extent; the advance is right - left
     uint16_t first, count; // its points in the font's point table
 };
 
 struct StrokeFont {
-    int8_t top;      // y of the cap line
-    int8_t baseline; // y of the baseline
+    int8_t top;                // y of the cap line
+    int8_t baseline;           // y of the baseline
     const StrokeGlyph* glyphs; // ASCII 32..127
     const StrokePoint* points;
 };

@@ -29,7 +29,7 @@ std::vector<UserDriver> user_drivers;
 int last_result = grOk;
 bool initialised = false;
 std::vector<DriverMode> driver_modes; // of the driver initgraph loaded
-int mode_colors = 256; // of the mode set last
+int mode_colors = 256;                // of the mode set last
 detail::Settings current;
 
 const std::vector<DriverMode> vga_modes = {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}};
@@ -37,7 +37,8 @@ const std::vector<DriverMode> vga_modes = {{640, 200, 16}, {640, 350, 16}, {640,
 bool same_name(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (size_t k = 0; k < a.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(a[k])) != std::toupper(static_cast<unsigned char>(b[k])))
+        if (std::toupper(static_cast<unsigned char>(a[k])) !=
+            std::toupper(static_cast<unsigned char>(b[k])))
             return false;
     return true;
 }
@@ -98,13 +99,19 @@ void enter_mode(int mode) {
     host::mark_dirty();
 }
 
-bool valid_mode(int mode) { return mode >= 0 && static_cast<size_t>(mode) < driver_modes.size(); }
+bool valid_mode(int mode) {
+    return mode >= 0 && static_cast<size_t>(mode) < driver_modes.size();
+}
 
 } // namespace
 
 namespace detail {
-Settings& settings() { return current; }
-void set_result(int code) { last_result = code; }
+Settings& settings() {
+    return current;
+}
+void set_result(int code) {
+    last_result = code;
+}
 } // namespace detail
 
 int graphresult() {
@@ -159,9 +166,12 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
 }
 
 void setgraphmode(int mode) {
-    if (!initialised) last_result = grNoInitGraph;
-    else if (!valid_mode(mode)) last_result = grInvalidMode;
-    else enter_mode(mode);
+    if (!initialised)
+        last_result = grNoInitGraph;
+    else if (!valid_mode(mode))
+        last_result = grInvalidMode;
+    else
+        enter_mode(mode);
 }
 
 void restorecrtmode() {
@@ -175,9 +185,15 @@ void closegraph() {
     mode_colors = 256;
 }
 
-int getmaxx() { return host::screen().width - 1; }
-int getmaxy() { return host::screen().height - 1; }
+int getmaxx() {
+    return host::screen().width - 1;
+}
+int getmaxy() {
+    return host::screen().height - 1;
+}
 
-int getmaxcolor() { return mode_colors - 1; }
+int getmaxcolor() {
+    return mode_colors - 1;
+}
 
 } // namespace bgi

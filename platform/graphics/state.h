@@ -17,7 +17,7 @@ struct Settings {
 
 Settings& settings();
 void set_result(int code);
-uint8_t pixel_value(int color); // a colour as the current mode stores it
+uint8_t pixel_value(int color);         // a colour as the current mode stores it
 void plot(int x, int y, uint8_t value); // clipped; does not mark the screen dirty
 
 } // namespace bgi::detail

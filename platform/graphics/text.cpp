@@ -20,12 +20,13 @@ const char* const hershey_notice =
 namespace {
 
 constexpr int first_stroke_font = 5;
-constexpr size_t max_stroke_fonts = 6; // numbers 5..10, as in BGI
+constexpr size_t max_stroke_fonts = 6;       // numbers 5..10, as in BGI
 std::vector<const StrokeFont*> stroke_fonts; // number first_stroke_font + index
 
 const StrokeFont* stroke_font(int number) {
     const size_t index = static_cast<size_t>(number - first_stroke_font);
-    return number >= first_stroke_font && index < stroke_fonts.size() ? stroke_fonts[index] : nullptr;
+    return number >= first_stroke_font && index < stroke_fonts.size() ? stroke_fonts[index]
+                                                                      : nullptr;
 }
 
 const StrokeGlyph* stroke_glyph(const StrokeFont& font, unsigned char c) {
@@ -37,8 +38,12 @@ const StrokeGlyph* stroke_glyph(const StrokeFont& font, unsigned char c) {
 struct Frame {
     int x, y;
     bool vertical;
-    int screen_x(double u, double v) const { return x + static_cast<int>(std::lround(vertical ? v : u)); }
-    int screen_y(double u, double v) const { return y + static_cast<int>(std::lround(vertical ? -u : v)); }
+    int screen_x(double u, double v) const {
+        return x + static_cast<int>(std::lround(vertical ? v : u));
+    }
+    int screen_y(double u, double v) const {
+        return y + static_cast<int>(std::lround(vertical ? -u : v));
+    }
 };
 
 void bitmap_text(const Frame& f, const char* text, uint8_t value) {
@@ -62,17 +67,20 @@ void bitmap_text(const Frame& f, const char* text, uint8_t value) {
 double stroke_advance(const StrokeFont& font, const char* text) {
     double units = 0;
     for (const char* p = text; *p; ++p)
-        if (const auto* g = stroke_glyph(font, static_cast<unsigned char>(*p))) units += g->right - g->left;
+        if (const auto* g = stroke_glyph(font, static_cast<unsigned char>(*p)))
+            units += g->right - g->left;
     return units;
 }
 
-double stroke_scale() { return detail::settings().charsize / 4.0; }
+double stroke_scale() {
+    return detail::settings().charsize / 4.0;
+}
 
 void stroke_text(const Frame& f, const StrokeFont& font, const char* text) {
     const auto& st = detail::settings();
     const double s = stroke_scale();
     const double width = stroke_advance(font, text) * s;
-    const double anchor = st.vert == TOP_TEXT ? font.top
+    const double anchor = st.vert == TOP_TEXT      ? font.top
                           : st.vert == CENTER_TEXT ? (font.top + font.baseline) / 2.0
                                                    : font.baseline;
     double pen = st.horiz == LEFT_TEXT ? 0 : st.horiz == CENTER_TEXT ? -width / 2 : -width;
@@ -81,7 +89,8 @@ void stroke_text(const Frame& f, const StrokeFont& font, const char* text) {
         if (!g) continue;
         bool down = false;
         int px = 0, py = 0;
-        for (const StrokePoint* q = font.points + g->first; q != font.points + g->first + g->count; ++q) {
+        for (const StrokePoint* q = font.points + g->first; q != font.points + g->first + g->count;
+             ++q) {
             if (q->x == pen_up) {
                 down = false;
                 continue;
@@ -145,8 +154,10 @@ void outtextxy(int x, int y, const char* text) {
     if (!text) return;
     const auto& st = detail::settings();
     const Frame frame{x, y, st.direction == VERT_DIR};
-    if (const StrokeFont* font = stroke_font(st.font)) stroke_text(frame, *font, text);
-    else bitmap_text(frame, text, detail::pixel_value(st.color));
+    if (const StrokeFont* font = stroke_font(st.font))
+        stroke_text(frame, *font, text);
+    else
+        bitmap_text(frame, text, detail::pixel_value(st.color));
     host::mark_dirty();
 }
 

@@ -30,20 +30,28 @@ bool reading = false; // which index port was written last (the state port tells
 bool dac_inportb(uint16_t port, uint8_t& value) {
     auto& dac = host::screen().dac;
     switch (port) {
-    case 0x3C6: value = 0xFF; return true;              // pixel mask: all planes shown
-    case 0x3C7: value = reading ? 0x03 : 0x00; return true; // DAC state
-    case 0x3C8: value = write_cursor.index; return true;
+    case 0x3C6:
+        value = 0xFF;
+        return true; // pixel mask: all planes shown
+    case 0x3C7:
+        value = reading ? 0x03 : 0x00;
+        return true; // DAC state
+    case 0x3C8:
+        value = write_cursor.index;
+        return true;
     case 0x3C9:
         value = dac[read_cursor.index][read_cursor.component];
         read_cursor.advance();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 bool dac_outportb(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C6: return true; // the pixel mask stays all ones
+    case 0x3C6:
+        return true; // the pixel mask stays all ones
     case 0x3C7:
         read_cursor = {value, 0};
         reading = true;
@@ -57,7 +65,8 @@ bool dac_outportb(uint16_t port, uint8_t value) {
         write_cursor.advance();
         host::mark_dirty();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -75,8 +84,8 @@ void outportb(uint16_t port, uint8_t value) {
 // The mode 13h palette: the 16 EGA colours, 16 grays, then 24 hues at three
 // saturations in each of three brightnesses, and 8 blacks.
 void load_default_palette() {
-    static const uint8_t ega[16][3] = {{0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},
-                                       {42, 0, 0},  {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+    static const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                       {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static const uint8_t grays[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
@@ -86,10 +95,13 @@ void load_default_palette() {
         {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
         {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}}};
     // Which of weakest, rising, falling, full each of red, green, blue takes, per sixth.
-    static const int pattern[6][3] = {{1, 0, 3}, {3, 0, 2}, {3, 1, 0}, {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
+    static const int pattern[6][3] = {{1, 0, 3}, {3, 0, 2}, {3, 1, 0},
+                                      {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
     auto& dac = host::screen().dac;
-    for (int k = 0; k < 16; ++k) dac[k] = {ega[k][0], ega[k][1], ega[k][2]};
-    for (int k = 0; k < 16; ++k) dac[16 + k] = {grays[k], grays[k], grays[k]};
+    for (int k = 0; k < 16; ++k)
+        dac[k] = {ega[k][0], ega[k][1], ega[k][2]};
+    for (int k = 0; k < 16; ++k)
+        dac[16 + k] = {grays[k], grays[k], grays[k]};
     int entry = 32;
     for (const auto& brightness : steps)
         for (const auto& s : brightness)
@@ -103,7 +115,8 @@ void load_default_palette() {
                                                      static_cast<uint8_t>(pick[pattern[sixth][1]]),
                                                      static_cast<uint8_t>(pick[pattern[sixth][2]])};
             }
-    for (; entry < 256; ++entry) dac[static_cast<size_t>(entry)] = {0, 0, 0};
+    for (; entry < 256; ++entry)
+        dac[static_cast<size_t>(entry)] = {0, 0, 0};
     host::mark_dirty();
 }
 

@@ -36,14 +36,16 @@ struct Primitive {
 };
 
 TEST_F(Screen640, RectangleAndBarIncludeBothCorners) {
-    const Primitive primitives[] = {{"rectangle", bgi::rectangle, 4, on_frame}, {"bar", bgi::bar, 2, inside}};
+    const Primitive primitives[] = {{"rectangle", bgi::rectangle, 4, on_frame},
+                                    {"bar", bgi::bar, 2, inside}};
     for (const Primitive& p : primitives)
         for (const Box& b : boxes) {
             fill_screen(9);
             bgi::setcolor(4);
             bgi::setfillstyle(bgi::SOLID_FILL, 2);
             p.draw(b.left, b.top, b.right, b.bottom);
-            EXPECT_EQ(mismatches([&](int x, int y) { return p.covers(b, x, y) ? p.value : 9; }), "") << p.name << " " << b;
+            EXPECT_EQ(mismatches([&](int x, int y) { return p.covers(b, x, y) ? p.value : 9; }), "")
+                << p.name << " " << b;
         }
 }
 
@@ -51,7 +53,10 @@ TEST_F(Screen640, EmptyFillClearsToColourZero) {
     fill_screen(9);
     bgi::setfillstyle(bgi::EMPTY_FILL, 2);
     bgi::bar(1, 398, 638, 478);
-    EXPECT_EQ(mismatches([](int x, int y) { return inside({1, 398, 638, 478}, x, y) ? 0 : 9; }), "");
+    EXPECT_EQ(mismatches([](int x, int y) {
+                  return inside({1, 398, 638, 478}, x, y) ? 0 : 9;
+              }),
+              "");
 }
 
 TEST_F(Screen640, UnknownFillPatternIsRefused) {
@@ -69,9 +74,9 @@ struct LineCase {
 // Every line covers its end points, one pixel per step of the longer axis, each pixel
 // touching the one before, and stays on the screen.
 TEST_F(Screen640, LinesAreConnectedAndIncludeBothEnds) {
-    const LineCase cases[] = {{5, 5, 5, 5},     {0, 0, 639, 0},    {251, 100, 251, 358}, {0, 0, 10, 10},
-                              {10, 10, 0, 0},   {3, 7, 40, 19},    {40, 19, 3, 7},       {600, 20, 590, 300},
-                              {0, 479, 639, 0}, {-20, 100, 50, 90}};
+    const LineCase cases[] = {
+        {5, 5, 5, 5},   {0, 0, 639, 0}, {251, 100, 251, 358}, {0, 0, 10, 10},   {10, 10, 0, 0},
+        {3, 7, 40, 19}, {40, 19, 3, 7}, {600, 20, 590, 300},  {0, 479, 639, 0}, {-20, 100, 50, 90}};
     for (const LineCase& c : cases) {
         fill_screen(0);
         bgi::setcolor(14);
@@ -79,7 +84,8 @@ TEST_F(Screen640, LinesAreConnectedAndIncludeBothEnds) {
         const int steps = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
         int count = 0;
         const auto& s = host::screen();
-        for (int k = 0; k < s.width * s.height; ++k) count += s.pixels[static_cast<size_t>(k)] == 14;
+        for (int k = 0; k < s.width * s.height; ++k)
+            count += s.pixels[static_cast<size_t>(k)] == 14;
         const bool clipped = c.x1 < 0;
         if (!clipped) {
             EXPECT_EQ(count, steps + 1) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
@@ -90,8 +96,10 @@ TEST_F(Screen640, LinesAreConnectedAndIncludeBothEnds) {
         // of the major axis, so walking the major axis never skips.
         const bool x_major = std::abs(c.x2 - c.x1) >= std::abs(c.y2 - c.y1);
         const Box b = painted_box(14);
-        if (x_major) EXPECT_EQ(count, b.right - b.left + 1);
-        else EXPECT_EQ(count, b.bottom - b.top + 1);
+        if (x_major)
+            EXPECT_EQ(count, b.right - b.left + 1);
+        else
+            EXPECT_EQ(count, b.bottom - b.top + 1);
     }
 }
 
@@ -107,7 +115,8 @@ TEST_F(Screen640, FarOffLinesAreClippedWithoutWalkingThem) {
     bgi::line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
     bgi::line(-5, INT_MIN, -5, INT_MAX);
     bgi::rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-    for (int x = 0; x < 640; ++x) EXPECT_EQ(pixel(x, 240), 7) << x;
+    for (int x = 0; x < 640; ++x)
+        EXPECT_EQ(pixel(x, 240), 7) << x;
     EXPECT_EQ(pixel(100, 100), 7); // the diagonal crosses the screen from corner to corner
 }
 

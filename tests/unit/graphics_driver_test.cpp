@@ -26,9 +26,10 @@ struct DriverCase {
 
 // The working mode the program sets for each driver must be that driver's 640 x 480 x 256.
 TEST(DriverFiles, EveryDriverHasItsModes) {
-    const DriverCase cases[] = {{"ATIVW256", 5, 2}, {"ATIVW768", 1, -1}, {"TRI256", 5, 2},  {"TRBR256", 5, 2},
-                                {"MCVGA256", 1, -1}, {"MCVGA480", 1, -1}, {"VESA256", 5, 1}, {"PAR256", 4, 2},
-                                {"TSNG4256", 6, 3}, {"TSNG3256", 4, 2}, {"GEN480", 2, 1},  {"GEN400", 2, -1},
+    const DriverCase cases[] = {{"ATIVW256", 5, 2}, {"ATIVW768", 1, -1}, {"TRI256", 5, 2},
+                                {"TRBR256", 5, 2},  {"MCVGA256", 1, -1}, {"MCVGA480", 1, -1},
+                                {"VESA256", 5, 1},  {"PAR256", 4, 2},    {"TSNG4256", 6, 3},
+                                {"TSNG3256", 4, 2}, {"GEN480", 2, 1},    {"GEN400", 2, -1},
                                 {"GEN800", 2, -1},  {"MCVGA432", 1, -1}, {"MCVGA400", 1, -1}};
     for (const DriverCase& c : cases) {
         const auto modes = staged_modes(c.name);
@@ -66,7 +67,8 @@ class InitGraph : public testing::Test {
     }
     void TearDown() override { bgi::closegraph(); }
 
-    // initgraph on driver `name` and `mode`: the graphresult, which *graphdriver repeats on failure.
+    // initgraph on driver `name` and `mode`: the graphresult, which *graphdriver repeats on
+    // failure.
     int init(const char* name, int mode) {
         int driver = bgi::installuserdriver(name, nullptr);
         EXPECT_EQ(bgi::graphresult(), bgi::grOk);
@@ -84,7 +86,8 @@ class InitGraph : public testing::Test {
 TEST_F(InitGraph, ReportsMissingBadAndIncompleteDrivers) {
     std::ofstream("NOTBGI.BGI") << "just some text\n";
     const auto bytes = bgi::encode_driver_file({{640, 480, 256}});
-    std::ofstream("SHORT.BGI", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 12);
+    std::ofstream("SHORT.BGI", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), 12);
     std::filesystem::create_directory("FOLDER.BGI");
     stage_driver("GEN480");
     EXPECT_EQ(init("VESA256", 1), bgi::grFileNotFound);
@@ -99,7 +102,8 @@ TEST_F(InitGraph, ReportsMissingBadAndIncompleteDrivers) {
 TEST_F(InitGraph, FindsTheDriverByDosNameRules) {
     std::filesystem::create_directory("bgi");
     std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN480.BGI", "gen480.bgi");
-    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN400.BGI", "bgi/Gen400.Bgi");
+    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN400.BGI",
+                               "bgi/Gen400.Bgi");
     EXPECT_EQ(init("Gen480", 1), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 639);
     EXPECT_EQ(bgi::getmaxy(), 479);
@@ -119,7 +123,9 @@ TEST_F(InitGraph, RefusesNamesThatAreNotDosBaseNames) {
     EXPECT_EQ(bgi::installuserdriver("gen480", nullptr), first);
 }
 
-int16_t answers_mode_1() { return 1; }
+int16_t answers_mode_1() {
+    return 1;
+}
 
 TEST_F(InitGraph, DetectAsksTheUserDriver) {
     stage_driver("VESA256");
@@ -174,7 +180,8 @@ TEST_F(InitGraph, ModeSetsResetTheScreenPaletteAndSettings) {
     EXPECT_EQ(bgi::graphresult(), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 319);
     EXPECT_EQ(mismatches([](int, int) { return 0; }), "") << "cleared";
-    EXPECT_EQ(host::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42})) << "default palette back";
+    EXPECT_EQ(host::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42}))
+        << "default palette back";
     EXPECT_EQ(bgi::getcolor(), 15);
     bgi::bar(0, 0, 0, 0);
     EXPECT_EQ(pixel(0, 0), 15) << "fill solid 15";

@@ -15,7 +15,8 @@
 namespace graphics_test {
 
 inline void stage_driver(const std::string& name) {
-    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / (name + ".BGI"), name + ".BGI");
+    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / (name + ".BGI"),
+                               name + ".BGI");
 }
 
 inline uint8_t pixel(int x, int y) {
@@ -35,7 +36,8 @@ inline std::string mismatches(const std::function<uint8_t(int, int)>& want) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if (pixel(x, y) != want(x, y) && ++count <= 5)
-                out += "(" + std::to_string(x) + "," + std::to_string(y) + ")=" + std::to_string(pixel(x, y)) + " ";
+                out += "(" + std::to_string(x) + "," + std::to_string(y) +
+                       ")=" + std::to_string(pixel(x, y)) + " ";
     return count ? std::to_string(count) + " wrong: " + out : "";
 }
 
@@ -55,7 +57,8 @@ inline Box painted_box(uint8_t value) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if (pixel(x, y) == value)
-                b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+                b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x),
+                     std::max(b.bottom, y)};
     return b;
 }
 

@@ -56,11 +56,14 @@ TEST_F(Screen640, TextIsTransparentAndBlanksPaintNothing) {
 TEST_F(Screen640, DefaultFontHasTheAsciiGlyphs) {
     for (int c = 33; c <= 126; ++c) {
         int bits = 0;
-        for (int row = 0; row < 8; ++row) bits += bgi::default_font_glyphs[c][row] != 0;
+        for (int row = 0; row < 8; ++row)
+            bits += bgi::default_font_glyphs[c][row] != 0;
         EXPECT_GT(bits, 0) << "ASCII " << c;
     }
-    for (int row = 0; row < 8; ++row) EXPECT_EQ(bgi::default_font_glyphs[' '][row], 0);
-    for (int row = 0; row < 8; ++row) EXPECT_EQ(bgi::default_font_glyphs[0xDB][row], 0xFF);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(bgi::default_font_glyphs[' '][row], 0);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(bgi::default_font_glyphs[0xDB][row], 0xFF);
 }
 
 TEST_F(Screen640, VerticalTextTurnsTheCellAQuarterLeft) {
@@ -116,7 +119,8 @@ struct StrokeCase {
 
 // Capitals sit between the cap line and the baseline; the justification moves that box.
 TEST_F(Screen640, StrokedTextFollowsJustification) {
-    const StrokeCase cases[] = {{bgi::LEFT_TEXT, bgi::BOTTOM_TEXT}, {bgi::RIGHT_TEXT, bgi::TOP_TEXT},
+    const StrokeCase cases[] = {{bgi::LEFT_TEXT, bgi::BOTTOM_TEXT},
+                                {bgi::RIGHT_TEXT, bgi::TOP_TEXT},
                                 {bgi::CENTER_TEXT, bgi::CENTER_TEXT}};
     const int font = register_complex();
     for (const StrokeCase& c : cases) {
@@ -127,8 +131,12 @@ TEST_F(Screen640, StrokedTextFollowsJustification) {
         bgi::outtextxy(300, 200, "HIT");
         const Box b = painted_box(15);
         const int w = bgi::textwidth("HIT"), h = bgi::textheight("HIT");
-        const int left = c.horiz == bgi::LEFT_TEXT ? 300 : c.horiz == bgi::CENTER_TEXT ? 300 - w / 2 : 300 - w;
-        const int top = c.vert == bgi::TOP_TEXT ? 200 : c.vert == bgi::CENTER_TEXT ? 200 - h / 2 : 200 - h;
+        const int left = c.horiz == bgi::LEFT_TEXT     ? 300
+                         : c.horiz == bgi::CENTER_TEXT ? 300 - w / 2
+                                                       : 300 - w;
+        const int top = c.vert == bgi::TOP_TEXT      ? 200
+                        : c.vert == bgi::CENTER_TEXT ? 200 - h / 2
+                                                     : 200 - h;
         EXPECT_NEAR(b.top, top, 1) << c.horiz << "/" << c.vert;
         EXPECT_NEAR(b.bottom, top + h, 1) << c.horiz << "/" << c.vert;
         EXPECT_GE(b.left, left) << c.horiz << "/" << c.vert;
@@ -157,14 +165,16 @@ TEST_F(Screen640, FontSampleScreen) {
     bgi::setcolor(15);
     for (int row = 0; row < 8; ++row) {
         char text[33] = {};
-        for (int k = 0; k < 32; ++k) text[k] = static_cast<char>(row * 32 + k == 0 ? ' ' : row * 32 + k);
+        for (int k = 0; k < 32; ++k)
+            text[k] = static_cast<char>(row * 32 + k == 0 ? ' ' : row * 32 + k);
         bgi::outtextxy(20, 220 + 12 * row, text);
     }
     bgi::setcolor(14);
     bgi::outtextxy(385, 414, "Display Complete");
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 2);
     bgi::outtextxy(20, 350, "Size 2 default font");
-    const std::string path = std::string(dir ? dir : testing::TempDir().c_str()) + "/graphics_fonts.png";
+    const std::string path =
+        std::string(dir ? dir : testing::TempDir().c_str()) + "/graphics_fonts.png";
     EXPECT_TRUE(host::write_png(host::screen(), path)) << path;
 }
 

@@ -31,7 +31,8 @@ bool write_driver(const std::string& dir, const std::string& spec) {
     if (modes.empty() || modes.size() > bgi::driver_file_max_modes) return false;
     const auto bytes = bgi::encode_driver_file(modes);
     std::ofstream out(dir + "/" + spec.substr(0, colon) + ".BGI", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
 }
 

@@ -16,7 +16,9 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+[[noreturn]] void fail(const std::string& why) {
+    throw std::runtime_error(why);
+}
 
 std::string gunzip(const std::string& path) {
     gzFile in = gzopen(path.c_str(), "rb");
@@ -24,7 +26,8 @@ std::string gunzip(const std::string& path) {
     std::string out;
     char chunk[4096];
     int n;
-    while ((n = gzread(in, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<size_t>(n));
+    while ((n = gzread(in, chunk, sizeof chunk)) > 0)
+        out.append(chunk, static_cast<size_t>(n));
     gzclose(in);
     if (n < 0) fail("cannot decompress " + path);
     return out;
@@ -39,13 +42,12 @@ std::string read_text(const std::string& path) {
 }
 
 // Code page 437 in Unicode, 0x00..0xFF (0x00 has no glyph).
-const char* const cp437_utf8 =
-    "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+const char* const cp437_utf8 = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+                               " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+                               "`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+                               "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+                               "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                               "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
 // Decodes one UTF-8 sequence at s[i], advancing i; returns 0xFFFD when malformed.
 uint32_t next_utf8(const std::string& s, size_t& i) {
@@ -74,7 +76,8 @@ std::array<uint32_t, 256> cp437_table() {
 uint32_t le32(const std::string& d, size_t at) {
     if (at + 4 > d.size()) fail("console font header truncated");
     uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(d[at + static_cast<size_t>(k)]);
+    for (int k = 3; k >= 0; --k)
+        v = (v << 8) | static_cast<uint8_t>(d[at + static_cast<size_t>(k)]);
     return v;
 }
 
@@ -93,8 +96,10 @@ void read_psf1_table(const std::string& d, size_t at, ConsoleFont& font) {
             const uint32_t u = static_cast<uint8_t>(d[at]) | (static_cast<uint8_t>(d[at + 1]) << 8);
             at += 2;
             if (u == 0xFFFF) break;
-            if (u == 0xFFFE) in_sequence = true;
-            else if (!in_sequence) font.glyph_of.emplace(u, g);
+            if (u == 0xFFFE)
+                in_sequence = true;
+            else if (!in_sequence)
+                font.glyph_of.emplace(u, g);
         }
     }
 }
@@ -105,8 +110,15 @@ void read_psf2_table(const std::string& d, size_t at, ConsoleFont& font) {
         for (;;) {
             if (at >= d.size()) fail("console font unicode table truncated");
             const auto b = static_cast<uint8_t>(d[at]);
-            if (b == 0xFF) { ++at; break; }
-            if (b == 0xFE) { ++at; in_sequence = true; continue; }
+            if (b == 0xFF) {
+                ++at;
+                break;
+            }
+            if (b == 0xFE) {
+                ++at;
+                in_sequence = true;
+                continue;
+            }
             const uint32_t u = next_utf8(d, at);
             if (!in_sequence) font.glyph_of.emplace(u, g);
         }
@@ -119,7 +131,8 @@ void read_glyphs(const std::string& d, size_t at, size_t count, size_t bytes_per
     if (at + count * 8 > d.size()) fail("console font glyphs truncated");
     font.glyphs.resize(count);
     for (size_t g = 0; g < count; ++g)
-        for (size_t row = 0; row < 8; ++row) font.glyphs[g][row] = static_cast<uint8_t>(d[at + g * 8 + row]);
+        for (size_t row = 0; row < 8; ++row)
+            font.glyphs[g][row] = static_cast<uint8_t>(d[at + g * 8 + row]);
 }
 
 ConsoleFont read_console_font(const std::string& path) {
@@ -152,8 +165,10 @@ std::array<std::array<uint8_t, 8>, 256> cp437_glyphs(const ConsoleFont& font) {
             continue;
         }
         const auto it = font.glyph_of.find(table[code]);
-        if (it != font.glyph_of.end()) out[code] = font.glyphs[it->second];
-        else if (code >= 32 && code <= 126) fail("console font lacks ASCII " + std::to_string(code));
+        if (it != font.glyph_of.end())
+            out[code] = font.glyphs[it->second];
+        else if (code >= 32 && code <= 126)
+            fail("console font lacks ASCII " + std::to_string(code));
     }
     return out;
 }
@@ -184,14 +199,18 @@ std::vector<Glyph> read_hershey(const std::string& path) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             data += line;
         }
-        if (pairs < 1 || static_cast<int>(data.size()) < 2 * pairs) fail(path + ": truncated glyph");
+        if (pairs < 1 || static_cast<int>(data.size()) < 2 * pairs)
+            fail(path + ": truncated glyph");
         Glyph g;
         g.left = data[0] - 'R';
         g.right = data[1] - 'R';
         for (int k = 1; k < pairs; ++k) {
-            const char a = data[2 * static_cast<size_t>(k)], b = data[2 * static_cast<size_t>(k) + 1];
-            if (a == ' ' && b == 'R') g.points.push_back({pen_up, pen_up});
-            else g.points.push_back({a - 'R', b - 'R'});
+            const char a = data[2 * static_cast<size_t>(k)],
+                       b = data[2 * static_cast<size_t>(k) + 1];
+            if (a == ' ' && b == 'R')
+                g.points.push_back({pen_up, pen_up});
+            else
+                g.points.push_back({a - 'R', b - 'R'});
         }
         glyphs.push_back(std::move(g));
     }
@@ -204,7 +223,8 @@ void write_bitmap_font(std::ostream& out, const std::array<std::array<uint8_t, 8
     out << "const uint8_t default_font_glyphs[256][8] = {\n";
     for (const auto& g : glyphs) {
         out << "    {";
-        for (size_t row = 0; row < 8; ++row) out << (row ? ", " : "") << static_cast<int>(g[row]);
+        for (size_t row = 0; row < 8; ++row)
+            out << (row ? ", " : "") << static_cast<int>(g[row]);
         out << "},\n";
     }
     out << "};\n\n";
@@ -212,18 +232,22 @@ void write_bitmap_font(std::ostream& out, const std::array<std::array<uint8_t, 8
 
 // Cap height and baseline come from the capital H, which every Hershey alphabet draws
 // from the cap line to the baseline.
-void write_stroke_font(std::ostream& out, const std::string& name, const std::vector<Glyph>& glyphs) {
+void write_stroke_font(std::ostream& out, const std::string& name,
+                       const std::vector<Glyph>& glyphs) {
     out << "static const StrokePoint " << name << "_points[] = {\n";
     size_t first = 0;
     std::ostringstream table;
     for (const auto& g : glyphs) {
-        table << "    {" << g.left << ", " << g.right << ", " << first << ", " << g.points.size() << "},\n";
+        table << "    {" << g.left << ", " << g.right << ", " << first << ", " << g.points.size()
+              << "},\n";
         out << "   ";
-        for (const auto& p : g.points) out << " {" << p.x << ", " << p.y << "},";
+        for (const auto& p : g.points)
+            out << " {" << p.x << ", " << p.y << "},";
         out << "\n";
         first += g.points.size();
     }
-    out << "};\n\nstatic const StrokeGlyph " << name << "_glyphs[96] = {\n" << table.str() << "};\n\n";
+    out << "};\n\nstatic const StrokeGlyph " << name << "_glyphs[96] = {\n"
+        << table.str() << "};\n\n";
     const auto& h = glyphs['H' - 32].points;
     int top = 127, base = -127;
     for (const auto& p : h)
@@ -236,7 +260,9 @@ void write_stroke_font(std::ostream& out, const std::string& name, const std::ve
 
 int main(int argc, char** argv) {
     if (argc != 6) {
-        std::fprintf(stderr, "usage: gen_fonts OUT.cpp CONSOLE.psf.gz COMPLEX.jhf GOTHIC.jhf SANSSERIF.jhf\n");
+        std::fprintf(
+            stderr,
+            "usage: gen_fonts OUT.cpp CONSOLE.psf.gz COMPLEX.jhf GOTHIC.jhf SANSSERIF.jhf\n");
         return 2;
     }
     try {
