@@ -263,10 +263,6 @@ std::optional<Profile> named_profile(const std::string& name) {
     return p;
 }
 
-const char* profile_names() {
-    return NAMES;
-}
-
 void use_profile(const Profile& profile) {
     Adapter& a = adapter();
     a.profile = profile;

@@ -49,8 +49,7 @@ struct Profile {
     std::vector<VesaMode> vesa_modes;
 
     // Trident: the chip-version register (sequencer index 0Bh) and the memory-size code
-    // (index 1Fh, low two bits). Without
-    // the chip both indices are unused and read FFh.
+    // (index 1Fh, low two bits). Without the chip both indices are unused and read FFh.
     std::optional<uint8_t> trident_version;
     uint8_t trident_memory = 0;
 
@@ -68,8 +67,6 @@ struct Profile {
 // The named profiles QV_ADAPTER chooses from: vesa (the default), vga, ati, trident,
 // tridentbr, paradise, et4000, et3000. nullopt for an unknown name.
 std::optional<Profile> named_profile(const std::string& name);
-// The names above, blank-separated, for messages.
-const char* profile_names();
 
 // Installs a profile and puts its registers in their reset state.
 void use_profile(const Profile& profile);
@@ -116,7 +113,6 @@ void write_register(uint16_t index_port, uint8_t index, uint8_t value);
 // The video BIOS calls made since the profile was installed (AX and BX on entry).
 struct BiosCall {
     uint16_t ax, bx;
-    bool operator==(const BiosCall&) const = default;
 };
 const std::vector<BiosCall>& bios_calls();
 
