@@ -61,7 +61,7 @@ TEST_F(Screen640, DefaultFontHasTheAsciiGlyphs) {
         EXPECT_GT(bits, 0) << "ASCII " << c;
     }
     for (int row = 0; row < 8; ++row)
-        EXPECT_EQ(bgi::default_font_glyphs[' '][row], 0);
+        EXPECT_EQ(bgi::default_font_glyphs[0x20][row], 0);
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(bgi::default_font_glyphs[0xDB][row], 0xFF);
 }
