@@ -27,11 +27,16 @@ void playback_close();
 // Called by host::use_memory_backend(): no devices until set_devices, empty buffers.
 void use_memory_backend();
 
+// The memory devices: capture hands out at once whatever the test has given it; playback
+// takes samples as a real device would, rate samples a second (pending() counts down).
 namespace memory {
 void set_devices(bool capture, bool playback);
 void set_capture(std::vector<uint8_t> samples); // what capture will deliver, then it ends
+void push_capture(const std::vector<uint8_t>& samples); // more samples; capture goes on
+void end_capture();                             // capture ends once its samples are read
 const std::vector<uint8_t>& played();          // everything written to playback
 int played_rate();
+const std::vector<int>& played_rates();        // the rate of every playback_open, in order
 } // namespace memory
 
 } // namespace host::audio

@@ -1,0 +1,112 @@
+// The desktop's default capture and playback devices through SDL, 8-bit unsigned mono at
+// the rate asked (SDL converts from whatever the device offers). Captured samples are
+// kept in a growing buffer until the voice driver takes them, so none is dropped however
+// late it comes; playback uses SDL's queue.
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/host/audio_sdl.h"
+
+namespace host::audio::sdl {
+namespace {
+
+constexpr Uint16 kDeviceBuffer = 512; // samples per callback: about 40 ms at 12 kHz
+
+SDL_AudioDeviceID capture_device = 0;
+SDL_AudioDeviceID playback_device = 0;
+
+std::mutex captured_mutex;
+std::vector<uint8_t> captured; // filled by SDL's audio thread
+size_t captured_at = 0;        // next sample to hand out
+
+bool audio_ready() {
+    return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void on_captured(void*, Uint8* stream, int len) {
+    std::lock_guard lock(captured_mutex);
+    if (captured_at > 65536 && captured_at * 2 > captured.size()) { // keep it from growing
+        captured.erase(captured.begin(), captured.begin() + long(captured_at));
+        captured_at = 0;
+    }
+    captured.insert(captured.end(), stream, stream + len);
+}
+
+SDL_AudioDeviceID open_device(int rate, bool capture, std::string& error) {
+    if (!audio_ready()) {
+        error = SDL_GetError();
+        return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = kDeviceBuffer;
+    want.callback = capture ? on_captured : nullptr;
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+    if (device == 0) error = SDL_GetError();
+    return device;
+}
+
+bool device_lost(SDL_AudioDeviceID device) {
+    return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+void close_device(SDL_AudioDeviceID& device) {
+    if (device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) SDL_CloseAudioDevice(device);
+    device = 0;
+}
+
+} // namespace
+
+bool capture_available() { return audio_ready() && SDL_GetNumAudioDevices(1) > 0; }
+
+bool playback_available() { return audio_ready() && SDL_GetNumAudioDevices(0) > 0; }
+
+bool capture_open(int rate, std::string& error) {
+    capture_close();
+    {
+        std::lock_guard lock(captured_mutex);
+        captured.clear();
+        captured_at = 0;
+    }
+    capture_device = open_device(rate, true, error);
+    if (capture_device != 0) SDL_PauseAudioDevice(capture_device, 0);
+    return capture_device != 0;
+}
+
+size_t capture_read(uint8_t* out, size_t max) {
+    std::lock_guard lock(captured_mutex);
+    size_t n = std::min(max, captured.size() - captured_at);
+    std::copy_n(captured.begin() + long(captured_at), n, out);
+    captured_at += n;
+    return n;
+}
+
+bool capture_ended() { return device_lost(capture_device); }
+
+void capture_close() { close_device(capture_device); }
+
+bool playback_open(int rate, std::string& error) {
+    playback_close();
+    playback_device = open_device(rate, false, error);
+    if (playback_device != 0) SDL_PauseAudioDevice(playback_device, 0);
+    return playback_device != 0;
+}
+
+void playback_write(const uint8_t* samples, size_t count) {
+    if (playback_device != 0) SDL_QueueAudio(playback_device, samples, Uint32(count));
+}
+
+size_t playback_pending() {
+    if (playback_device == 0 || device_lost(playback_device)) return 0;
+    return SDL_GetQueuedAudioSize(playback_device);
+}
+
+void playback_close() { close_device(playback_device); }
+
+} // namespace host::audio::sdl

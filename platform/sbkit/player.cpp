@@ -1,0 +1,203 @@
+// Playback: the whole voice file is read when output starts, then its blocks are played
+// in the background: sound blocks (1, 9 and continuations) at their own rates, silence,
+// repeat loops, markers and text skipped, and the terminator (or the file's end) ends it.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/host/audio.h"
+#include "platform/sbkit/driver.h"
+#include "platform/sbkit/sbkit.h"
+#include "platform/sbkit/voc.h"
+
+namespace sb::driver {
+namespace {
+
+constexpr auto kWait = std::chrono::milliseconds(5);
+
+std::vector<uint8_t> file; // the voice file being played
+
+struct Block {
+    uint8_t type = voc::END;
+    size_t body = 0; // first byte after the block header
+    size_t next = 0; // the next block header
+};
+
+struct Loop {
+    size_t start = 0;   // first block inside the loop
+    unsigned left = 0;  // passes still to come
+    bool endless = false;
+    bool active = false;
+};
+
+struct Player {
+    size_t at = 0;
+    int rate = 0; // the output device's rate, 0 while closed
+    Loop loop;
+} player;
+
+enum class Played { done, stopped, broken, failed };
+
+uint32_t get_le(size_t at, size_t bytes) {
+    uint32_t v = 0;
+    for (size_t i = bytes; i-- > 0;) v = v << 8 | (at + i < file.size() ? file[at + i] : 0);
+    return v;
+}
+
+Block block_at(size_t at) {
+    Block b;
+    if (at >= file.size()) return b;
+    b.type = file[at];
+    if (b.type == voc::END) return b;
+    b.body = std::min(at + voc::kBlockHeaderSize, file.size());
+    b.next = std::min<size_t>(b.body + get_le(at + 1, 3), file.size());
+    return b;
+}
+
+bool wait_until_played() {
+    while (host::audio::playback_pending() > 0) {
+        if (job().stop) return false;
+        std::this_thread::sleep_for(kWait);
+    }
+    return true;
+}
+
+bool use_rate(int rate) {
+    if (rate == player.rate) return true;
+    if (player.rate && !wait_until_played()) return false;
+    host::audio::playback_close();
+    player.rate = 0;
+    std::string error;
+    if (!host::audio::playback_open(rate, error)) {
+        fail(DRV_NO_OUTPUT);
+        return false;
+    }
+    player.rate = rate;
+    return true;
+}
+
+// Plays count samples (silence when samples is null), keeping about 0.1 s queued.
+Played play(const uint8_t* samples, size_t count, int rate) {
+    if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
+    std::vector<uint8_t> quiet;
+    size_t chunk = std::max<size_t>(size_t(rate) / 50, 1);
+    for (size_t done = 0; done < count;) {
+        if (job().stop) return Played::stopped;
+        if (job().break_mode == 1 && player.loop.active) return Played::broken;
+        if (job().paused || host::audio::playback_pending() > size_t(rate) / 10) {
+            std::this_thread::sleep_for(kWait);
+            continue;
+        }
+        size_t n = std::min(chunk, count - done);
+        if (!samples || !job().speaker_on) {
+            quiet.assign(n, 0x80);
+            host::audio::playback_write(quiet.data(), n);
+        } else {
+            host::audio::playback_write(samples + done, n);
+        }
+        done += n;
+    }
+    return Played::done;
+}
+
+Played unplayable() {
+    fail(DRV_BAD_BLOCK);
+    return Played::failed;
+}
+
+Played play_block(const Block& b) {
+    size_t length = b.next - b.body;
+    switch (b.type) {
+    case voc::SOUND:
+        if (length < 2) return Played::done;
+        if (file[b.body + 1] != 0) return unplayable(); // packed
+        return play(file.data() + b.body + 2, length - 2, rate_of_time_constant(file[b.body]));
+    case voc::SOUND_RATE: {
+        if (length < 12) return Played::done;
+        bool pcm8_mono = file[b.body + 4] == 8 && file[b.body + 5] == 1 && get_le(b.body + 6, 2) == 0;
+        int rate = int(get_le(b.body, 4));
+        if (!pcm8_mono || rate < 1000 || rate > 200000) return unplayable();
+        return play(file.data() + b.body + 12, length - 12, rate);
+    }
+    case voc::CONTINUE:
+        if (!player.rate) return Played::done; // nothing told the rate
+        return play(file.data() + b.body, length, player.rate);
+    case voc::SILENCE:
+        if (length < 3) return Played::done;
+        return play(nullptr, get_le(b.body, 2) + 1, rate_of_time_constant(file[b.body + 2]));
+    default: return Played::done; // markers, text, extended settings
+    }
+}
+
+// The block after the loop's end, for a break that takes place at once.
+size_t after_loop_end(size_t at) {
+    for (Block b = block_at(at); b.type != voc::END; b = block_at(b.next)) {
+        if (b.type == voc::REPEAT_END || b.next <= at) return b.next;
+        at = b.next;
+    }
+    return file.size();
+}
+
+// Where to go after a repeat-end block: back to the loop's start, or on.
+size_t end_of_pass(size_t next) {
+    Loop& loop = player.loop;
+    if (!loop.active) return next;
+    if (job().break_mode >= 0 || (!loop.endless && loop.left == 0)) {
+        loop.active = false;
+        job().break_mode = -1;
+        return next;
+    }
+    if (!loop.endless) --loop.left;
+    return loop.start;
+}
+
+} // namespace
+
+int start_output(int handle) {
+    file.clear();
+    player = Player{};
+    uint8_t chunk[16384];
+    int n;
+    while ((n = dos::read(handle, chunk, sizeof chunk)) > 0) file.insert(file.end(), chunk, chunk + n);
+    if (n < 0) {
+        fail(DRV_READ, dos::extended_error());
+        return DRV_READ;
+    }
+    bool voice_file = file.size() >= voc::kHeaderSize && std::equal(file.begin(), file.begin() + 19, voc::kText);
+    if (!voice_file) {
+        fail(DRV_NOT_VOICE_FILE);
+        return DRV_NOT_VOICE_FILE;
+    }
+    player.at = get_le(20, 2);
+    return 0;
+}
+
+void run_output() {
+    Played last = Played::done;
+    for (Block b = block_at(player.at); b.type != voc::END && last != Played::failed; b = block_at(player.at)) {
+        if (job().stop) break;
+        last = play_block(b);
+        size_t next = b.next;
+        if (last == Played::stopped) break;
+        if (last == Played::broken) {
+            next = after_loop_end(b.next);
+            player.loop.active = false;
+            job().break_mode = -1;
+        } else if (b.type == voc::REPEAT) {
+            unsigned count = get_le(b.body, 2);
+            player.loop = Loop{b.next, count, count == 0xFFFF, true};
+        } else if (b.type == voc::REPEAT_END) {
+            next = end_of_pass(b.next);
+        }
+        if (next <= player.at && b.type != voc::REPEAT_END) break; // a block that goes nowhere
+        player.at = next;
+    }
+    if (!job().stop) wait_until_played();
+    host::audio::playback_close();
+    file.clear();
+    file.shrink_to_fit();
+}
+
+} // namespace sb::driver

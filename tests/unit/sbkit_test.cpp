@@ -1,0 +1,229 @@
+// The sound card kit on the in-memory host: BLASTER, the card tests, the driver image
+// checks, and the voice driver's recording and playback.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "platform/dos/dos.h"
+#include "tests/unit/sound_support.h"
+
+using namespace sound_test;
+
+struct BlasterCase {
+    const char* blaster; // null: not set
+    unsigned result;
+    unsigned base = 0, interrupt = 0, dma = 0, card = 0;
+};
+
+class Blaster : public testing::TestWithParam<BlasterCase> {};
+
+TEST_P(Blaster, ResultAndSettings) {
+    const BlasterCase& c = GetParam();
+    if (c.blaster) setenv("BLASTER", c.blaster, 1);
+    else unsetenv("BLASTER");
+    EXPECT_EQ(sb::GetEnvSetting(), c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(sb::ct_io_addx, c.base);
+        EXPECT_EQ(sb::ct_int_num, c.interrupt);
+        EXPECT_EQ(sb::ct_dma_channel, c.dma);
+        EXPECT_EQ(sb::wCardID, c.card);
+    }
+    unsetenv("BLASTER");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Blaster,
+    testing::Values(BlasterCase{"A220 I5 D1 T4", 0, 0x220, 5, 1, 0},      // T out of range: optional
+                    BlasterCase{"a240 i10 d3 t3", 0, 0x240, 10, 3, 3},    // keys in either case
+                    BlasterCase{"A22F I2 D0 T1", 0, 0x220, 2, 0, 1},      // base's last digit ignored
+                    BlasterCase{"  H5 A260   I15 P330 D1  ", 0, 0x260, 15, 1, 0},
+                    BlasterCase{"A220 I7 D1", 0, 0x220, 7, 1, 0},          // no T
+                    BlasterCase{nullptr, 1}, BlasterCase{"I5 D1 T4", 2}, BlasterCase{"A200 I5 D1", 2},
+                    BlasterCase{"A270 I5 D1", 2}, BlasterCase{"A22G I5 D1", 2}, BlasterCase{"A I5 D1", 2},
+                    BlasterCase{"A220 D1 T4", 3}, BlasterCase{"A220 I1 D1", 3}, BlasterCase{"A220 I16 D1", 3},
+                    BlasterCase{"A220 I5x D1", 3}, BlasterCase{"A220 I5 T4", 4}, BlasterCase{"A220 I5 D4", 4},
+                    BlasterCase{"A220 I5 D-1", 4}, BlasterCase{"A220 I99999999999 D1", 3}));
+
+TEST(SoundCardTests, AnswerFromTheHostsAudio) {
+    host::use_memory_backend();
+    setenv("BLASTER", "A220 I7 D3", 1);
+    ASSERT_EQ(sb::GetEnvSetting(), 0u);
+    EXPECT_EQ(sb::sbc_check_card() & 4, 0u) << "a machine without audio has no card";
+    EXPECT_EQ(sb::sbc_test_int(), 0u);
+    EXPECT_LT(sb::sbc_test_dma(), 0);
+    host::audio::memory::set_devices(true, false);
+    EXPECT_EQ(sb::sbc_check_card() & 4, 4u);
+    EXPECT_EQ(sb::sbc_test_int(), 7u);
+    EXPECT_EQ(sb::sbc_test_dma(), 3);
+    unsetenv("BLASTER");
+}
+
+// The driver image as the program loads it, held in the test.
+class VoiceDriver : public SoundCard {
+  protected:
+    void SetUp() override {
+        SoundCard::SetUp();
+        image = read_file(staged_driver());
+        sb::ctvdsk_drv = image.data();
+    }
+    void TearDown() override {
+        sb::ctvd_terminate();
+        sb::ctvdsk_drv = nullptr;
+        SoundCard::TearDown();
+    }
+    bool finished() { return eventually([] { return sb::ct_voice_status == 0; }); }
+    Bytes image;
+};
+
+TEST_F(VoiceDriver, RefusesAMissingOrForeignImageWithAnError) {
+    sb::ctvdsk_drv = nullptr;
+    EXPECT_EQ(sb::ctvd_init(32), sb::DRV_BAD_IMAGE);
+    EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_BAD_IMAGE);
+    Bytes foreign(16, 0x90);
+    sb::ctvdsk_drv = foreign.data();
+    EXPECT_EQ(sb::ctvd_init(32), sb::DRV_BAD_IMAGE);
+    image[8] ^= 1; // another version
+    sb::ctvdsk_drv = image.data();
+    EXPECT_EQ(sb::ctvd_init(32), sb::DRV_BAD_IMAGE);
+    image[8] ^= 1;
+    image[12] &= ~(1u << 3); // an image without the init function
+    EXPECT_EQ(sb::ctvd_init(32), sb::DRV_BAD_FUNCTION);
+    EXPECT_EQ(sb::ctvd_ext_error(), 0);
+}
+
+TEST_F(VoiceDriver, InitFindsNoCardWithoutAudioAndStartsNothingBeforeInit) {
+    int handle = dos::creat("X.VOC");
+    EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NOT_READY);
+    host::audio::memory::set_devices(false, false);
+    EXPECT_EQ(sb::ctvd_init(32), sb::DRV_NO_CARD);
+    EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_NO_CARD);
+    host::audio::memory::set_devices(false, true);
+    ASSERT_EQ(sb::ctvd_init(32), 0);
+    EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NO_INPUT) << "playback only: nothing to record from";
+    EXPECT_EQ(sb::ct_voice_status, 0);
+    dos::close(handle);
+}
+
+// Records through the driver while the test feeds the capture device and reads the file.
+TEST_F(VoiceDriver, FileIsAValidVoiceFileWhileTheRecordingRuns) {
+    ASSERT_EQ(sb::ctvd_init(32), 0);
+    int handle = dos::creat("TEMP.VOC");
+    ASSERT_EQ(sb::ctvd_input(handle, 12000), 0);
+    EXPECT_NE(sb::ct_voice_status, 0);
+    Bytes fed;
+    for (int part = 0; part < 3; ++part) {
+        Bytes more = ramp(3000 + 1000 * part, int(fed.size()));
+        host::audio::memory::push_capture(more);
+        fed.insert(fed.end(), more.begin(), more.end());
+        ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(fed); }))
+            << "after " << fed.size() << " samples the file is not header, block and terminator";
+    }
+    sb::ctvd_stop();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(fed));
+    EXPECT_EQ(sb::ctvd_drv_error(), 0);
+    dos::close(handle);
+}
+
+TEST_F(VoiceDriver, RateComesFromTheCardsTimeConstant) {
+    ASSERT_EQ(sb::ctvd_init(32), 0);
+    struct { unsigned asked; uint8_t time_constant; } cases[] = {{12000, 173}, {8000, 131}, {22050, 211}};
+    for (auto c : cases) {
+        int handle = dos::creat("R.VOC");
+        host::audio::memory::set_capture({});
+        ASSERT_EQ(sb::ctvd_input(handle, c.asked), 0);
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(read_file("R.VOC")[30], c.time_constant) << c.asked << " Hz";
+        dos::close(handle);
+    }
+}
+
+// A full disk: the write that does not fit fails, the recording stops with the driver's
+// write error and DOS's "disk full", and the file holds what was written before.
+TEST_F(VoiceDriver, FullDiskStopsTheRecordingAndKeepsAValidFile) {
+    ASSERT_EQ(sb::ctvd_init(32), 0);
+    int handle = dos::creat("TEMP.VOC");
+    ASSERT_EQ(sb::ctvd_input(handle, 12000), 0);
+    Bytes first = ramp(2000);
+    host::audio::memory::push_capture(first);
+    ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(first); }));
+
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    host::audio::memory::push_capture(ramp(5000, 2000));
+    bool ended = finished();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+
+    ASSERT_TRUE(ended) << "the recording goes on after a failed write";
+    EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_WRITE);
+    EXPECT_EQ(sb::ctvd_ext_error(), dos::ERROR_DISK_FULL);
+    Bytes file = read_file("TEMP.VOC");
+    Bytes valid = recorded_voc(first);
+    ASSERT_GE(file.size(), valid.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + long(valid.size())), valid)
+        << "length, samples and terminator as before the failed write";
+    dos::close(handle);
+}
+
+TEST_F(VoiceDriver, PlaysSoundSilenceAndRepeatBlocksAtTheirRates) {
+    Bytes a = ramp(240), b = ramp(160, 50), c = ramp(50, 100);
+    Voc voc;
+    voc.sound(173, a).silence(100, 131).sound_rate(8000, b).repeat(2).sound(173, c).repeat_end();
+    voc.block(5, {'h', 'i', 0}).end().sound(173, ramp(30)); // text skipped; nothing after the end
+    write_file("PLAY.VOC", voc.bytes);
+    Bytes expected = a;
+    expected.insert(expected.end(), 100, 0x80);
+    expected.insert(expected.end(), b.begin(), b.end());
+    for (int pass = 0; pass < 3; ++pass) expected.insert(expected.end(), c.begin(), c.end());
+
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("PLAY.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(sb::ctvd_drv_error(), 0);
+    EXPECT_EQ(host::audio::memory::played(), expected);
+    EXPECT_EQ(host::audio::memory::played_rates(), (std::vector<int>{12048, 8000, 12048}));
+    dos::close(handle);
+}
+
+TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
+    Bytes tail = ramp(40, 7);
+    write_file("LOOP.VOC", Voc().repeat(0xFFFF).sound(173, ramp(100)).repeat_end().sound(173, tail).end().bytes);
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("LOOP.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(eventually([] { return host::audio::memory::played().size() > 300; }));
+    sb::ctvd_pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t held = host::audio::memory::played().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(host::audio::memory::played().size(), held) << "nothing more is sent while paused";
+    sb::ctvd_continue();
+    sb::ctvd_break_loop(1);
+    ASSERT_TRUE(finished()) << "the endless loop was not left";
+    const Bytes& played = host::audio::memory::played();
+    ASSERT_GE(played.size(), tail.size());
+    EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
+    dos::close(handle);
+}
+
+TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {
+    write_file("NOTVOC.VOC", Bytes(100, 'x'));
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    int handle = dos::open("NOTVOC.VOC", dos::O_RDONLY);
+    EXPECT_EQ(sb::ctvd_output(handle), sb::DRV_NOT_VOICE_FILE);
+    dos::close(handle);
+    write_file("LONG.VOC", Voc().sound(173, Bytes(12048 * 10, 0x90)).end().bytes);
+    handle = dos::open("LONG.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    sb::ctvd_stop();
+    ASSERT_TRUE(finished());
+    EXPECT_LT(host::audio::memory::played().size(), 12048u) << "a ten-second file played on after stop";
+    dos::close(handle);
+}

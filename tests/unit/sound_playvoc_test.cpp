@@ -1,0 +1,81 @@
+// playvoc on the in-memory host: F4's messages, the keys while sending, and errors.
+#include "platform/conio/conio.h"
+#include "src/qv.h"
+#include "src/sound/playvoc.h"
+#include "tests/unit/sound_support.h"
+
+using namespace sound_test;
+
+namespace {
+
+class PlayVoc : public SoundCard {
+  protected:
+    void SetUp() override {
+        SoundCard::SetUp();
+        std::strcpy(qv::FILE_NAME, "TEMP.VOC");
+    }
+    bool shows(const char* first, const char* second) {
+        return (first ? status_shows(430, first) : status_blank(423, 430)) && status_shows(441, second);
+    }
+    // Loops for ever around its first samples, then a tail that only a break reaches.
+    void write_endless(const Bytes& tail) {
+        write_file("TEMP.VOC", Voc().repeat(0xFFFF).sound(173, ramp(200)).repeat_end().sound(173, tail).end().bytes);
+    }
+};
+
+TEST_F(PlayVoc, SendsTheFileAndSaysPictureComplete) {
+    Bytes samples = ramp(1200);
+    write_file("TEMP.VOC", Voc().sound(173, samples).end().bytes);
+    qv::playvoc();
+    EXPECT_EQ(host::audio::memory::played(), samples);
+    EXPECT_TRUE(shows(nullptr, "Picture complete"));
+}
+
+TEST_F(PlayVoc, EnterBreaksAnEndlessLoopAtOnce) {
+    Bytes tail = ramp(64, 9);
+    write_endless(tail);
+    host::memory::push_keys("WAIT:30 ENTER");
+    qv::playvoc();
+    const Bytes& played = host::audio::memory::played();
+    ASSERT_GE(played.size(), tail.size());
+    EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
+    EXPECT_TRUE(shows(nullptr, "Picture complete"));
+}
+
+TEST_F(PlayVoc, EscStopsAndOnlyResumesAPause) {
+    write_endless(ramp(10));
+    host::memory::push_keys("WAIT:20 SPACE ESC ESC");
+    qv::playvoc(); // returns only if the second Esc stopped the loop
+    EXPECT_EQ(conio::bioskey(1), 0);
+    EXPECT_TRUE(shows(nullptr, "Picture complete"));
+}
+
+TEST_F(PlayVoc, PauseWaitsForAKey) {
+    Bytes samples = ramp(2400);
+    write_file("TEMP.VOC", Voc().sound(173, samples).end().bytes);
+    host::memory::push_keys("SPACE WAIT:150 x");
+    auto start = std::chrono::steady_clock::now();
+    qv::playvoc();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(host::audio::memory::played(), samples);
+}
+
+TEST_F(PlayVoc, MissingFileIsACreateFileError) {
+    qv::playvoc();
+    EXPECT_TRUE(shows("Create file error", "TEMP.VOC"));
+    EXPECT_TRUE(host::audio::memory::played().empty());
+}
+
+TEST_F(PlayVoc, CardMessagesUseThePlaybackLines) {
+    unsetenv("BLASTER");
+    qv::playvoc();
+    EXPECT_TRUE(shows("BLASTER environment not set", "or incomplete or invalid"));
+}
+
+TEST_F(PlayVoc, ANonVoiceFileIsADriverError) {
+    write_file("TEMP.VOC", Bytes(64, 'z'));
+    qv::playvoc();
+    EXPECT_TRUE(status_shows(414, "Driver error =") && status_shows(428, "22"));
+}
+
+} // namespace
