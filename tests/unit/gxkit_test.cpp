@@ -1,8 +1,6 @@
 // The PCX toolkit on the in-memory screen: display types, reading every format it takes,
 // refusing the rest without drawing outside the target, and writing complete files only.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -322,26 +320,6 @@ TEST_F(PcxFiles, RefusedWritesLeaveNoFile) {
                             std::filesystem::directory_iterator()),
               2);
 }
-
-// A disk that fills up half-way through the picture.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
 
 TEST_F(PcxFiles, FailedWriteKeepsTheOldPicture) {
     paint_test_rectangle();

@@ -152,6 +152,21 @@ TEST_F(PcxPix, FailuresAreCaptionedWithTheirCodes) {
     EXPECT_FALSE(std::filesystem::exists("SKY.PCX"));
 }
 
+TEST_F(PcxPix, FailedSaveLeavesTheOldPictureIntact) {
+    paint_window();
+    qv::pcx_save();
+    const std::vector<uint8_t> old = read_file("SKY.PCX");
+    for (int y = 101; y <= 357; ++y)
+        for (int x = 343; x <= 599; ++x)
+            pixel(x, y) ^= 0x55; // another picture, as large
+    {
+        FileSizeLimit full(old.size() / 2);
+        qv::pcx_save();
+    }
+    expect_caption({{342, "FILE SAVE NOT SUCCESSFUL"}, {550, "    -8"}});
+    EXPECT_EQ(read_file("SKY.PCX"), old);
+}
+
 TEST_F(PcxPix, SaveReplacesAnExistingFile) {
     write_file("Sky.pcx", {1, 2, 3});
     paint_window();
