@@ -6,6 +6,9 @@ namespace qv {
 int help();   // F1 of the main menu: one page per function key until F10 or Esc
 void thanks(); // the closing notice on the text console
 
+// The page texts: help_pages[0] is the opening text, help_pages[k] the page of Fk.
+extern const char* const help_pages[10][5];
+
 // The help pages: five lines each in the status area, in the current drawing colour.
 // They clear nothing themselves.
 void instr_init(); // the opening text

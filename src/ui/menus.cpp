@@ -8,6 +8,7 @@
 #include "src/ui/help.h"
 #include "src/decode/im_test.h"
 #include "src/decode/pix_bw64.h"
+#include "src/files/dir_voc.h"
 #include "src/files/pcx_pix.h"
 #include "src/ui/util.h"
 
@@ -135,8 +136,40 @@ void test_image_key(int key) {
     DONE = 0;
 }
 
+void save_picture() {
+    name_pcx_temp();
+    if (CANCEL == 1) return;
+    caption("Saving Picture to PCX file");
+    pcx_save();
+    bottom_blank();
+}
+
+void load_picture() {
+    bottom_blank();
+    dir_pcx();
+    caption("Loading PCX Picture file");
+    Blank_Window();
+    pcx_load();
+    bottom_blank();
+}
+
+// The browser leaves the drawing colour red, so the two status lines come out red.
+void decode_chosen_voc() {
+    bottom_blank();
+    dir_voc();
+    bgi::outtextxy(385, 414, "Displaying Picture");
+    bgi::outtextxy(385, 428, "Press ESC to STOP");
+    Blank_Window();
+    pix64();
+    bottom_blank();
+    bgi::outtextxy(385, 414, "Display Complete");
+}
+
 void save_load_key(int key) {
     switch (key) {
+    case KEY_F1: save_picture(); break;
+    case KEY_F2: load_picture(); break;
+    case KEY_F3: decode_chosen_voc(); break;
     case KEY_F4: name_voc_temp(); break;
     case KEY_F8: toggle_gray_scale(); break;
     case KEY_F9: toggle_color_scale(); break;

@@ -1,0 +1,107 @@
+// Screen checks for the menu, help and file tests: texts as drawn, snapshots taken in the
+// middle of a dialogue (SNAP in a key script), and a main screen to draw them on.
+#pragma once
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
+#include "platform/vga/vga.h"
+#include "src/decode/im_test.h"
+#include "src/qv.h"
+#include "src/ui/util.h"
+
+namespace menus_screen {
+
+// A caption written before a test, to see whether the caption line was touched.
+inline const char* const OLD_CAPTION = "OLD CAPTION";
+
+// What a SNAP wrote: the palette entries of every pixel.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+inline Picture live() {
+    const host::Screen& s = host::screen();
+    return {s.width, s.height, s.pixels};
+}
+
+// Reads an 8-bit paletted PNG as written by SNAP (pixel values stay palette entries).
+inline Picture read_snap(const std::string& path) {
+    Picture p;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return p;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        p.width = static_cast<int>(png_get_image_width(png, info));
+        p.height = static_cast<int>(png_get_image_height(png, info));
+        png_bytepp rows = png_get_rows(png, info);
+        for (int y = 0; y < p.height; y++) p.pixels.insert(p.pixels.end(), rows[y], rows[y] + p.width);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return p;
+}
+
+// True when the cell box of text at (x, y) holds exactly that text in that colour: every
+// glyph pixel in colour and no other pixel of the box in it. Checks a scratch copy.
+inline bool shows_text(const Picture& pic, int x, int y, const char* text, int color) {
+    const int width = 8 * static_cast<int>(std::strlen(text));
+    host::Screen& s = host::screen();
+    const std::vector<uint8_t> saved = s.pixels;
+    const int saved_color = bgi::getcolor();
+    std::fill(s.pixels.begin(), s.pixels.end(), uint8_t(255));
+    bgi::setcolor(color);
+    bgi::outtextxy(x, y, text);
+    bool same = true;
+    for (int yy = y - 7; yy <= y; yy++)
+        for (int xx = x; xx < x + width; xx++) {
+            const bool glyph = s.pixels[static_cast<size_t>(yy * s.width + xx)] != 255;
+            if (glyph != (pic.at(xx, yy) == color)) same = false;
+        }
+    s.pixels = saved;
+    bgi::setcolor(saved_color);
+    return same;
+}
+
+inline bool shows_text(int x, int y, const char* text, int color) {
+    return shows_text(live(), x, y, text, color);
+}
+
+// Pixels of one colour in a box, corners included.
+inline int count(const Picture& pic, int left, int top, int right, int bottom, int color) {
+    int n = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) n += pic.at(x, y) == color;
+    return n;
+}
+
+// The in-memory host in the working mode with the parts of the main screen the menus
+// draw over: frames, level bars, gray palette, a blank status area.
+inline void main_screen() {
+    host::use_memory_backend();
+    host::set_video_mode(640, 480);
+    vga::load_default_palette();
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
+    qv::toggle_gray_scale();
+    bgi::setcolor(qv::RED);
+    bgi::rectangle(342, 100, 600, 358);
+    bgi::rectangle(200, 100, 302, 358);
+    bgi::line(251, 100, 251, 358);
+    qv::gray_vert();
+    qv::rainbow_vert();
+    qv::DONE = 0;
+    qv::EXIT = 0;
+}
+
+} // namespace menus_screen
