@@ -10,15 +10,23 @@ namespace gx {
 
 namespace {
 // Ordered by colours, then by screen size, so the first fit is the smallest mode.
+// clang-format off
 const DisplayType type_table[] = {
-    {1, "VGA 640x200x2", 640, 200, 1},        {2, "VGA 640x480x2", 640, 480, 1},
-    {3, "VGA 320x200x4", 320, 200, 2},        {4, "VGA 320x200x16", 320, 200, 4},
-    {5, "VGA 640x350x16", 640, 350, 4},       {6, "VGA 640x480x16", 640, 480, 4},
-    {8, "VGA 320x200x256", 320, 200, 8},      {37, "VESA 640x480x256", 640, 480, 8},
-    {12, "TSENG 640x480x256", 640, 480, 8},   {17, "Paradise 640x480x256", 640, 480, 8},
-    {20, "Video7 640x480x256", 640, 480, 8},  {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
+    {1, "VGA 640x200x2", 640, 200, 1},
+    {2, "VGA 640x480x2", 640, 480, 1},
+    {3, "VGA 320x200x4", 320, 200, 2},
+    {4, "VGA 320x200x16", 320, 200, 4},
+    {5, "VGA 640x350x16", 640, 350, 4},
+    {6, "VGA 640x480x16", 640, 480, 4},
+    {8, "VGA 320x200x256", 320, 200, 8},
+    {37, "VESA 640x480x256", 640, 480, 8},
+    {12, "TSENG 640x480x256", 640, 480, 8},
+    {17, "Paradise 640x480x256", 640, 480, 8},
+    {20, "Video7 640x480x256", 640, 480, 8},
+    {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
     {33, "TRIDENT 640x480x256", 640, 480, 8},
 };
+// clang-format on
 detail::WorkArea area;
 const DisplayType* selected = nullptr;
 

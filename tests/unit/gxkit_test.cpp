@@ -44,6 +44,25 @@ TEST(GxDisplayTypes, VesaProfileOffersVesaAndTheStandardTypes) {
     EXPECT_EQ(gx::gxSetDisplay(-1), gx::gxERR_TYPE);
 }
 
+TEST(GxDisplayTypes, EachProfileOffersItsOwnFamily) {
+    struct Case {
+        const char* profile;
+        int family; // 0: none of the six
+    };
+    for (Case c : {Case{"vga", 0}, Case{"ati", 24}, Case{"trident", 33}, Case{"tridentbr", 33},
+                   Case{"paradise", 17}, Case{"et4000", 12}, Case{"et3000", 12}}) {
+        SCOPED_TRACE(c.profile);
+        host::use_memory_backend();
+        vga::use_profile(*vga::named_profile(c.profile));
+        EXPECT_EQ(gx::gxSetDisplay(gx::gxMapDisplayType(1, 8)), 0);
+        for (int family : {12, 17, 20, 24, 33, 37}) {
+            if (family != c.family && c.family != 0) continue; // other families vary by chip
+            EXPECT_EQ(gx::gxVerifyDisplayType(family) == 0, family == c.family) << family;
+        }
+    }
+    vga::use_profile(*vga::named_profile("vesa")); // the default, for the tests after this
+}
+
 TEST(GxDisplayTypes, MapFindsTheSmallestModeHoldingTheColours) {
     struct Case {
         int nplanes, bitpx, colour_bits;
