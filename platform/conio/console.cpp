@@ -37,7 +37,10 @@ void move_on_terminal(int x, int y) {
 }
 
 void move_on_pipe(int x, int y) {
-    for (; row < y; ++row) std::putchar('\n');
+    for (; row < y; ++row) {
+        std::putchar('\n');
+        column = 1;
+    }
     if (column > x) {
         // Already past it: one blank keeps the fields apart.
         std::putchar(' ');

@@ -21,7 +21,8 @@ bool starts_with_word(const std::string& token, const std::string& word) {
 bool read_wait(const std::string& digits, int& ms) {
     const char* end = digits.data() + digits.size();
     auto [at, fault] = std::from_chars(digits.data(), end, ms);
-    return !digits.empty() && fault == std::errc{} && at == end && ms <= kLongestWaitMs;
+    return !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) && fault == std::errc{} &&
+           at == end && ms <= kLongestWaitMs;
 }
 
 bool read_token(const std::string& token, Step& step, std::string& error) {

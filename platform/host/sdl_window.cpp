@@ -163,8 +163,16 @@ void present(const Screen& s) {
 
 void shutdown() {
     hide();
-    if (video_ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The whole of SDL, audio too: the program is ending, and only SDL_Quit lets go of
+    // the desktop bus connection.
+    if (video_ready) SDL_Quit();
     video_ready = false;
 }
 
 } // namespace host::sdl
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL keeps its desktop bus connection to the end (SDL 2.26 never shuts libdbus down);
+// that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
