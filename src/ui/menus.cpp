@@ -10,6 +10,7 @@
 #include "src/decode/pix_bw64.h"
 #include "src/files/dir_voc.h"
 #include "src/files/pcx_pix.h"
+#include "src/sound/playvoc.h"
 #include "src/ui/util.h"
 
 namespace qv {
@@ -45,6 +46,15 @@ void receive() {
     bgi::outtextxy(385, 414, "Display Complete");
 }
 
+// F5: play a VOC file picked in the browser; its last message does not stay.
+void transmit_chosen() {
+    DONE = 0;
+    bottom_blank();
+    dir_voc();
+    playvoc();
+    bottom_blank();
+}
+
 } // namespace
 
 int menu_1() {
@@ -59,6 +69,9 @@ int menu_1() {
             break;
         case KEY_F2:
             receive();
+            break;
+        case KEY_F5:
+            transmit_chosen();
             break;
         case KEY_F6:
             run_submenu(menu_6);

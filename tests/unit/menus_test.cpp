@@ -246,6 +246,16 @@ TEST_F(Submenu, RenameTempVoc) {
     EXPECT_FALSE(std::filesystem::exists("TEMP.VOC"));
 }
 
+TEST_F(Submenu, MainMenuTransmitsAChosenFileAndClearsTheStatusArea) {
+    std::ofstream("SEND.VOC") << "not a voice file";
+    host::memory::push_keys("F5 1 SNAP:" + snap("after") + " ESC");
+    qv::menu_1();
+    EXPECT_STREQ(qv::FILE_NAME, "SEND.VOC");
+    EXPECT_TRUE(shows_text(read_snap(snap("after")), 342, 95, "SEND.VOC", qv::YELLOW));
+    EXPECT_EQ(count(read_snap(snap("after")), 1, 398, 638, 478, qv::BLACK), 638 * 81);
+    EXPECT_EQ(qv::EXIT, 1);
+}
+
 // How deep the stack went while menu_1 ran the keys, measured on a stack of our own that
 // starts filled with a pattern.
 constexpr size_t kStackSize = 16u << 20;
