@@ -78,7 +78,8 @@ bool use_rate(int rate) {
     return true;
 }
 
-// Plays count samples (silence when samples is null), keeping about 0.1 s queued.
+// Plays count samples (silence when samples is null), keeping about a quarter second
+// queued: enough to ride out a busy machine, little enough for pause and stop to be heard.
 Played play(const uint8_t* samples, size_t count, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
     std::vector<uint8_t> quiet;
@@ -86,7 +87,7 @@ Played play(const uint8_t* samples, size_t count, int rate) {
     for (size_t done = 0; done < count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
-        if (job().paused || host::audio::playback_pending() > size_t(rate) / 10) {
+        if (job().paused || host::audio::playback_pending() > size_t(rate) / 4) {
             std::this_thread::sleep_for(kWait);
             continue;
         }

@@ -41,6 +41,7 @@ recorded_samples() { tail -c +33 "$1" | head -c -1; }
 # Pixels of an image as binary PPM, for comparisons.
 as_ppm() { convert "$@" -depth 8 ppm:-; }
 
-# Offsets of the first and the last byte of file $1 that is not silence (128).
-first_sound() { od -An -tu1 -v -w1 "$1" | grep -n -m1 -v '^ *128$' | cut -d: -f1 | awk '{print $1 - 1}'; }
-last_sound() { od -An -tu1 -v -w1 "$1" | grep -n -v '^ *128$' | tail -n 1 | cut -d: -f1 | awk '{print $1 - 1}'; }
+# Offsets of the first and the last byte of file $1 that is not silence (128). awk reads
+# to the end: an early exit would break od's pipe and fail the pipeline.
+first_sound() { od -An -tu1 -v -w1 "$1" | awk '$1 != 128 && !f { f = NR } END { print f - 1 }'; }
+last_sound() { od -An -tu1 -v -w1 "$1" | awk '$1 != 128 { l = NR } END { print l - 1 }'; }
