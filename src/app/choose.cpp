@@ -234,27 +234,7 @@ void read_config() {
     const int count = dos::read(handle, string, sizeof string);
     dos::close(handle);
     if (count < 0) fail("Read Failed.\n");
-    // Only bytes the file holds are looked at, and only digits make numbers.
-    const int fixed = count < 22 ? count : 22;
-    if (fixed < 1 || (string[0] != 'd' && string[0] != 'D')) fail("Config file not proper");
-    if (!is_digit_at(string, fixed, 7) || fixed < 9) fail("Config file not proper");
-    driver_to_use = static_cast<int16_t>(string[7] - '0');
-    if (string[8] != '\n') {
-        if (!is_digit_at(string, fixed, 8)) fail("Config file not proper");
-        driver_2nd_no = static_cast<int16_t>(string[8] - '0');
-        driver_to_use = static_cast<int16_t>(driver_to_use * 10 + driver_2nd_no);
-    }
-    int mode_position;
-    if (is_m_at(string, fixed, 9))
-        mode_position = 14;
-    else if (is_m_at(string, fixed, 10))
-        mode_position = 15;
-    else
-        fail("Config file not proper");
-    if (!is_digit_at(string, fixed, mode_position)) fail("Config file not proper");
-    mode_to_use = static_cast<int16_t>(string[mode_position] - '0');
-    if (driver_to_use < 1 || driver_to_use > 15) fail("Config file not proper");
-    if (driver_to_use == 11) pcx_mode = family_line(string, count);
+    if (!parse_config(string, count)) fail("Config file not proper");
 }
 
 void first_run() {
@@ -270,6 +250,31 @@ void first_run() {
 }
 
 } // namespace
+
+bool parse_config(const char* string, int count) {
+    // Only bytes the file holds are looked at, and only digits make numbers.
+    const int fixed = count < 22 ? count : 22;
+    if (fixed < 9 || (string[0] != 'd' && string[0] != 'D') || !is_digit_at(string, fixed, 7))
+        return false;
+    int16_t driver = static_cast<int16_t>(string[7] - '0');
+    if (string[8] != '\n') {
+        if (!is_digit_at(string, fixed, 8)) return false;
+        driver_2nd_no = static_cast<int16_t>(string[8] - '0');
+        driver = static_cast<int16_t>(driver * 10 + driver_2nd_no);
+    }
+    int mode_position;
+    if (is_m_at(string, fixed, 9))
+        mode_position = 14;
+    else if (is_m_at(string, fixed, 10))
+        mode_position = 15;
+    else
+        return false;
+    if (!is_digit_at(string, fixed, mode_position) || driver < 1 || driver > 15) return false;
+    driver_to_use = driver;
+    mode_to_use = static_cast<int16_t>(string[mode_position] - '0');
+    if (driver_to_use == 11) pcx_mode = family_line(string, count);
+    return true;
+}
 
 // The working 640 x 480 x 256 mode and PCX display type of each accepted driver.
 working_mode working_mode_of(int16_t driver) {

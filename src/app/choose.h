@@ -27,6 +27,10 @@ extern int16_t driver_2nd_no;
 void select_driver(char* name, autodetect_fn* autodetect_pointer, uint8_t* RGB_palette_allowed);
 int16_t dummy_autodetect();
 
+// Reads the driver and mode (and a generic driver's PCX family) from the first count bytes
+// of a QV.CFG; false when the text is not a proper configuration.
+bool parse_config(const char* string, int count);
+
 // The working 640 x 480 x 256 mode and PCX display type of a driver (-1 where it has none;
 // the generic driver 11 takes its type from the PCX family).
 struct working_mode {
