@@ -11,6 +11,7 @@
 #include "src/files/dir_voc.h"
 #include "src/files/pcx_pix.h"
 #include "src/sound/playvoc.h"
+#include "src/sound/rec_disk.h"
 #include "src/ui/util.h"
 
 namespace qv {
@@ -34,16 +35,25 @@ void run_submenu(int (*submenu)()) {
     draw_menu_labels(main_labels);
 }
 
-// F2: record (when a card is there), then decode whatever TEMP.VOC holds.
+// F2: record, then decode whatever TEMP.VOC holds, also after a failed recording.
 void receive() {
     DONE = 0;
     bottom_blank();
     top_o_pix_blank();
+    record_to_disk();
     std::strcpy(FILE_NAME, "TEMP.VOC     ");
     Blank_Window();
     pix64();
     bottom_blank();
     bgi::outtextxy(385, 414, "Display Complete");
+}
+
+// F4: play the last recording.
+void transmit_last() {
+    DONE = 0;
+    std::strcpy(FILE_NAME, "TEMP.VOC");
+    playvoc();
+    bottom_blank();
 }
 
 // F5: play a VOC file picked in the browser; its last message does not stay.
@@ -69,6 +79,9 @@ int menu_1() {
             break;
         case KEY_F2:
             receive();
+            break;
+        case KEY_F4:
+            transmit_last();
             break;
         case KEY_F5:
             transmit_chosen();
@@ -113,16 +126,28 @@ namespace {
 const char* const PREVIOUS[2] = {"PREVIOUS ", "MENU     "};
 
 const char* const test_image_labels[10][2] = {
-    {"GRAY     ", "SCALE    "}, {"RAINBOW  ", BLANK},       {BLANK, BLANK},
-    {BLANK, BLANK},             {BLANK, BLANK},            {BLANK, BLANK},
-    {"DIAGONAL ", "BARS     "}, {"BLANK    ", "WINDOW   "}, {"WHITE    ", "WINDOW   "},
+    {"GRAY     ", "SCALE    "},
+    {"RAINBOW  ", BLANK},
+    {BLANK, BLANK},
+    {BLANK, BLANK},
+    {BLANK, BLANK},
+    {BLANK, BLANK},
+    {"DIAGONAL ", "BARS     "},
+    {"BLANK    ", "WINDOW   "},
+    {"WHITE    ", "WINDOW   "},
     {PREVIOUS[0], PREVIOUS[1]},
 };
 
 const char* const save_load_labels[10][2] = {
-    {"SAVE TO  ", "DISK(PCX)"},  {"LOAD FROM", "DISK(PCX)"}, {"LOAD FROM", "DISK(VOC)"},
-    {"RENAME VOC", "TEMP FILE"}, {BLANK, BLANK},             {BLANK, BLANK},
-    {BLANK, BLANK},              {"GRAY     ", "SCALE    "}, {"COLOR    ", "SCALE    "},
+    {"SAVE TO  ", "DISK(PCX)"},
+    {"LOAD FROM", "DISK(PCX)"},
+    {"LOAD FROM", "DISK(VOC)"},
+    {"RENAME VOC", "TEMP FILE"},
+    {BLANK, BLANK},
+    {BLANK, BLANK},
+    {BLANK, BLANK},
+    {"GRAY     ", "SCALE    "},
+    {"COLOR    ", "SCALE    "},
     {PREVIOUS[0], PREVIOUS[1]},
 };
 
@@ -139,12 +164,23 @@ void test_image(int (*draw)(), const char* name) {
 
 void test_image_key(int key) {
     switch (key) {
-    case KEY_F1: test_image(gray, "Gray Scale"); break;
-    case KEY_F2: test_image(rainbow, "Rainbow"); break;
-    case KEY_F7: test_image(gray_pixels, "64 Shades of Gray"); break;
-    case KEY_F8: test_image(Blank_Window, "Black Window"); break;
-    case KEY_F9: test_image(White_Window, "White Window"); break;
-    default: return;
+    case KEY_F1:
+        test_image(gray, "Gray Scale");
+        break;
+    case KEY_F2:
+        test_image(rainbow, "Rainbow");
+        break;
+    case KEY_F7:
+        test_image(gray_pixels, "64 Shades of Gray");
+        break;
+    case KEY_F8:
+        test_image(Blank_Window, "Black Window");
+        break;
+    case KEY_F9:
+        test_image(White_Window, "White Window");
+        break;
+    default:
+        return;
     }
     DONE = 0;
 }
@@ -180,13 +216,26 @@ void decode_chosen_voc() {
 
 void save_load_key(int key) {
     switch (key) {
-    case KEY_F1: save_picture(); break;
-    case KEY_F2: load_picture(); break;
-    case KEY_F3: decode_chosen_voc(); break;
-    case KEY_F4: name_voc_temp(); break;
-    case KEY_F8: toggle_gray_scale(); break;
-    case KEY_F9: toggle_color_scale(); break;
-    default: return;
+    case KEY_F1:
+        save_picture();
+        break;
+    case KEY_F2:
+        load_picture();
+        break;
+    case KEY_F3:
+        decode_chosen_voc();
+        break;
+    case KEY_F4:
+        name_voc_temp();
+        break;
+    case KEY_F8:
+        toggle_gray_scale();
+        break;
+    case KEY_F9:
+        toggle_color_scale();
+        break;
+    default:
+        return;
     }
     DONE = 0;
 }
