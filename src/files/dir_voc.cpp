@@ -42,7 +42,9 @@ void no_files_notice() {
 }
 
 // The row a key names, 0 for "1"; -1 when the key is no row digit up to last_row.
-int row_of(int key, char last_row) { return key >= '1' && key <= last_row ? key - '1' : -1; }
+int row_of(int key, char last_row) {
+    return key >= '1' && key <= last_row ? key - '1' : -1;
+}
 
 void show_choice() {
     solid_bar(340, 80, 530, 97, BLACK);
@@ -111,12 +113,17 @@ int16_t browse(const char* pattern, const char* default_name, const char* short_
 
 } // namespace
 
-int16_t dir_voc() { return browse("*.voc", "temp.voc     ", "temp.voc"); }
+int16_t dir_voc() {
+    return browse("*.voc", "temp.voc     ", "temp.voc");
+}
 
-int16_t dir_pcx() { return browse("*.pcx", "temp.pcx     ", "temp.pcx"); }
+int16_t dir_pcx() {
+    return browse("*.pcx", "temp.pcx     ", "temp.pcx");
+}
 
 void clear_file_names() {
-    for (auto& entry : file_name) std::strcpy(entry, "            ");
+    for (auto& entry : file_name)
+        std::strcpy(entry, "            ");
 }
 
 } // namespace qv

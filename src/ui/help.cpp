@@ -108,11 +108,12 @@ const char* const help_pages[10][5] = {
 namespace {
 
 void draw_page(int k) {
-    for (int i = 0; i < 5; i++) bgi::outtextxy(10, 410 + 14 * i, help_pages[k][i]);
+    for (int i = 0; i < 5; i++)
+        bgi::outtextxy(10, 410 + 14 * i, help_pages[k][i]);
 }
 
 void (*const page_of_key[9])() = {instr_F1, instr_F2, instr_F3, instr_F4, instr_F5,
-                                   instr_F6, instr_F7, instr_F8, instr_F9};
+                                  instr_F6, instr_F7, instr_F8, instr_F9};
 
 void help_key(int key) {
     if (key < KEY_F1 || key > KEY_F9) return;
@@ -123,16 +124,36 @@ void help_key(int key) {
 
 } // namespace
 
-void instr_init() { draw_page(0); }
-void instr_F1() { draw_page(1); }
-void instr_F2() { draw_page(2); }
-void instr_F3() { draw_page(3); }
-void instr_F4() { draw_page(4); }
-void instr_F5() { draw_page(5); }
-void instr_F6() { draw_page(6); }
-void instr_F7() { draw_page(7); }
-void instr_F8() { draw_page(8); }
-void instr_F9() { draw_page(9); }
+void instr_init() {
+    draw_page(0);
+}
+void instr_F1() {
+    draw_page(1);
+}
+void instr_F2() {
+    draw_page(2);
+}
+void instr_F3() {
+    draw_page(3);
+}
+void instr_F4() {
+    draw_page(4);
+}
+void instr_F5() {
+    draw_page(5);
+}
+void instr_F6() {
+    draw_page(6);
+}
+void instr_F7() {
+    draw_page(7);
+}
+void instr_F8() {
+    draw_page(8);
+}
+void instr_F9() {
+    draw_page(9);
+}
 
 int help() {
     DONE = 0;

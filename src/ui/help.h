@@ -3,7 +3,7 @@
 
 namespace qv {
 
-int help();   // F1 of the main menu: one page per function key until F10 or Esc
+int help();    // F1 of the main menu: one page per function key until F10 or Esc
 void thanks(); // the closing notice on the text console
 
 // The page texts: help_pages[0] is the opening text, help_pages[k] the page of Fk.

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "menus_screen.h"
 #include "platform/dos/dos.h"
 #include "src/files/dir_voc.h"
 #include "src/qv.h"
 #include "test_support.h"
-#include "menus_screen.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ using menus_screen::Picture;
 using menus_screen::read_snap;
 using menus_screen::shows_text;
 
-void touch(const std::string& name) { std::ofstream(name) << "x"; }
+void touch(const std::string& name) {
+    std::ofstream(name) << "x";
+}
 
 // N files A00.VOC, A01.VOC, ... (the search returns them sorted).
 std::vector<std::string> numbered(int n, const char* extension = ".VOC") {
@@ -43,9 +45,12 @@ class Browser : public testing::Test {
         bgi::outtextxy(342, 95, OLD_CAPTION);
     }
     void make(const std::vector<std::string>& names) {
-        for (const std::string& n : names) touch(n);
+        for (const std::string& n : names)
+            touch(n);
     }
-    std::string snap(int k) const { return (folder.path() / ("snap" + std::to_string(k) + ".png")).string(); }
+    std::string snap(int k) const {
+        return (folder.path() / ("snap" + std::to_string(k) + ".png")).string();
+    }
 
     test_support::TempFolder folder;
 };
@@ -79,7 +84,8 @@ TEST_P(BrowserChoice, LeavesTheChoiceInFileNameAndCaption) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowserChoice,
     testing::Values(BrowseCase{"three, second row", 3, "2", "A01.VOC"},
-                    BrowseCase{"three, empty row keeps the padded default", 3, "7", "temp.voc     "},
+                    BrowseCase{"three, empty row keeps the padded default", 3, "7",
+                               "temp.voc     "},
                     BrowseCase{"three, row nine", 3, "9", "temp.voc     "},
                     BrowseCase{"three, Esc", 3, "ESC", "temp.voc"},
                     BrowseCase{"three, a letter", 3, "x", "temp.voc"},
@@ -102,7 +108,8 @@ TEST_F(Browser, ThreeFilesShowTheirRowsAndOnlyLabelsBelow) {
     const Picture p = read_snap(snap(0));
     ASSERT_EQ(p.width, 640);
     EXPECT_EQ(count(p, 191, 101, 320, 357, qv::WHITE) + count(p, 191, 101, 320, 357, qv::BLACK),
-              130 * 257) << "the panel is white with black text";
+              130 * 257)
+        << "the panel is white with black text";
     for (int n = 1; n <= 9; n++) {
         // a name's first column touches the label's last, so rows with names check the digit
         const std::string label = std::to_string(n) + (n > 3 ? "." : "");
@@ -118,7 +125,8 @@ TEST_F(Browser, EightFilesStopAtMoreAndEscTurnsThePage) {
     host::memory::push_keys("SNAP:" + snap(0) + " ESC SNAP:" + snap(1) + " ESC SNAP:" + snap(2) +
                             " ESC");
     qv::dir_voc();
-    const Picture first = read_snap(snap(0)), second = read_snap(snap(1)), last = read_snap(snap(2));
+    const Picture first = read_snap(snap(0)), second = read_snap(snap(1)),
+                  last = read_snap(snap(2));
     EXPECT_TRUE(shows_text(first, 210, 115, "A00.VOC", qv::BLACK));
     EXPECT_TRUE(shows_text(first, 210, 220, "A07.VOC", qv::BLACK));
     EXPECT_TRUE(shows_text(first, 210, 235, "MORE", qv::BLACK));
@@ -136,7 +144,8 @@ TEST_F(Browser, NothingFoundShowsTheNoticeAndLeavesTheCaption) {
     qv::dir_voc();
     const Picture p = read_snap(snap(0));
     const char* const notice[4] = {"Could not", "search", "directory", "Press Esc"};
-    for (int k = 0; k < 4; k++) EXPECT_TRUE(shows_text(p, 210, 115 + 15 * k, notice[k], qv::BLACK));
+    for (int k = 0; k < 4; k++)
+        EXPECT_TRUE(shows_text(p, 210, 115 + 15 * k, notice[k], qv::BLACK));
     EXPECT_TRUE(shows_text(342, 95, OLD_CAPTION, qv::YELLOW));
 }
 
@@ -175,14 +184,16 @@ TEST_F(Browser, RestoresTheLevelBarsAndLeavesRed) {
     const Picture after = menus_screen::live();
     EXPECT_EQ(bgi::getcolor(), qv::RED);
     for (int y = 99; y <= 359; y++)
-        for (int x = 191; x <= 320; x++) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
+        for (int x = 191; x <= 320; x++)
+            ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
     EXPECT_EQ(after.at(342, 100), qv::RED);
     EXPECT_EQ(after.at(600, 358), qv::RED);
 }
 
 TEST_F(Browser, ClearFileNamesBlanksEveryEntry) {
     qv::clear_file_names();
-    for (const auto& entry : qv::file_name) EXPECT_STREQ(entry, "            ");
+    for (const auto& entry : qv::file_name)
+        EXPECT_STREQ(entry, "            ");
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "menus_screen.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "test_support.h"
-#include "menus_screen.h"
 
 namespace {
 
@@ -50,17 +50,16 @@ TEST_P(PcxName, FinishedNameWithExtension) {
     EXPECT_FALSE(std::filesystem::exists(GetParam().name)) << "the entry itself writes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PcxName,
-    testing::Values(TypedCase{"s k y 1 ENTER", "SKY1.PCX"},
-                    TypedCase{"a b c d e f g h i ENTER", "ABCDEFGH.PCX"},
-                    TypedCase{"ENTER ENTER ENTER x ENTER", "X.PCX"},
-                    TypedCase{". SPACE a . b , * + = ENTER", "AB.PCX"},
-                    TypedCase{"a b DEL c ENTER", "C.PCX"},
-                    TypedCase{"a BKSP BKSP ENTER z ENTER", "Z.PCX"},
-                    TypedCase{"F1 ALT+F1 q ENTER", "Q.PCX"},
-                    TypedCase{"! # $ % & ( ) - ENTER", "!#$%&()-.PCX"},
-                    TypedCase{"^ _ { } ~ @ 0 9 ENTER", "^_{}~@09.PCX"}));
+INSTANTIATE_TEST_SUITE_P(Cases, PcxName,
+                         testing::Values(TypedCase{"s k y 1 ENTER", "SKY1.PCX"},
+                                         TypedCase{"a b c d e f g h i ENTER", "ABCDEFGH.PCX"},
+                                         TypedCase{"ENTER ENTER ENTER x ENTER", "X.PCX"},
+                                         TypedCase{". SPACE a . b , * + = ENTER", "AB.PCX"},
+                                         TypedCase{"a b DEL c ENTER", "C.PCX"},
+                                         TypedCase{"a BKSP BKSP ENTER z ENTER", "Z.PCX"},
+                                         TypedCase{"F1 ALT+F1 q ENTER", "Q.PCX"},
+                                         TypedCase{"! # $ % & ( ) - ENTER", "!#$%&()-.PCX"},
+                                         TypedCase{"^ _ { } ~ @ 0 9 ENTER", "^_{}~@09.PCX"}));
 
 TEST_F(NameEntry, EscLeavesThePcxNameAndSetsCancel) {
     qv::CANCEL = 0;
@@ -127,7 +126,8 @@ TEST_P(RenameFails, SaysFileNotFoundAndOverwritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, RenameFails,
                          testing::Values(RenameFailure{"no TEMP.VOC", nullptr, false},
                                          RenameFailure{"name taken", "OLD.VOC", true},
-                                         RenameFailure{"name taken in lower case", "old.voc", true}));
+                                         RenameFailure{"name taken in lower case", "old.voc",
+                                                       true}));
 
 TEST_F(NameEntry, RenamingTempVocOntoItselfKeepsIt) {
     std::ofstream("TEMP.VOC") << "picture";

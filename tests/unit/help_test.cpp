@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "menus_screen.h"
 #include "src/qv.h"
 #include "src/ui/help.h"
 #include "test_support.h"
-#include "menus_screen.h"
 
 namespace {
 
@@ -17,14 +17,15 @@ using menus_screen::read_snap;
 using menus_screen::shows_text;
 
 const char* const help_labels[10][2] = {
-    {"RECEIVE", "HELP"}, {"TEST", "IMAGES"}, {"SAVE/LOAD", "HELP"}, {"SYNC", ""},
-    {"BLACK", ""},       {"CONTRAST", ""},   {"AUDIO", "IN"},       {".PCX INFO", ""},
+    {"RECEIVE", "HELP"}, {"TEST", "IMAGES"},   {"SAVE/LOAD", "HELP"}, {"SYNC", ""},
+    {"BLACK", ""},       {"CONTRAST", ""},     {"AUDIO", "IN"},       {".PCX INFO", ""},
     {".VOC INFO", ""},   {"PREVIOUS", "MENU"},
 };
 
 std::string page_text(int k) {
     std::string text;
-    for (const char* line : qv::help_pages[k]) text += std::string(line) + " ";
+    for (const char* line : qv::help_pages[k])
+        text += std::string(line) + " ";
     return text;
 }
 
@@ -40,7 +41,8 @@ TEST(HelpPages, UpperCaseLinesThatFitTheStatusArea) {
         int used = 0;
         for (const char* line : qv::help_pages[k]) {
             EXPECT_LE(std::strlen(line), 76u) << line;
-            for (const char* c = line; *c; c++) EXPECT_FALSE(std::islower(*c)) << line;
+            for (const char* c = line; *c; c++)
+                EXPECT_FALSE(std::islower(*c)) << line;
             used += *line != '\0';
         }
         EXPECT_EQ(used, lines_used[k]) << "page " << k;
@@ -55,21 +57,55 @@ struct Fact {
 TEST(HelpPages, StateTheirFacts) {
     const Fact facts[] = {
         {0, "PRESS AN F KEY FOR MORE INFORMATION ON THE TOPIC SELECTED"},
-        {1, "'F2-RECEIVE'"}, {1, "SLOW-SCAN TONES"}, {1, "TEMP.VOC"}, {1, "PRESS ESC"},
-        {1, "SYNC TONES"}, {1, "AFTER ESC IS PRESSED"}, {1, "8-SECOND BLACK AND WHITE MODE ONLY"},
-        {2, "PRESSING F6"}, {2, "LABELLED IN THE MENU"}, {2, "LATER VERSION"},
-        {3, "F7"}, {3, "PCX FILE"}, {3, "PAINT PROGRAM"}, {3, "640 X 480, 256-COLOR"},
+        {1, "'F2-RECEIVE'"},
+        {1, "SLOW-SCAN TONES"},
+        {1, "TEMP.VOC"},
+        {1, "PRESS ESC"},
+        {1, "SYNC TONES"},
+        {1, "AFTER ESC IS PRESSED"},
+        {1, "8-SECOND BLACK AND WHITE MODE ONLY"},
+        {2, "PRESSING F6"},
+        {2, "LABELLED IN THE MENU"},
+        {2, "LATER VERSION"},
+        {3, "F7"},
+        {3, "PCX FILE"},
+        {3, "PAINT PROGRAM"},
+        {3, "640 X 480, 256-COLOR"},
         {3, "256 X 256 PIXELS"},
-        {4, "ALT"}, {4, "F1 OR F2"}, {4, "50 HZ"}, {4, "BELOW THE DISPLAYED FREQUENCY"},
-        {4, "1350 HZ"}, {4, "DEFAULT"}, {4, "EXPERIMENTATION"},
-        {5, "ALT"}, {5, "F3 OR F4"}, {5, "50 HZ"}, {5, "1500 HZ"}, {5, "2300 HZ"},
-        {5, "SHIFTS THE WHOLE RANGE"}, {5, "NEED NOT BE CHANGED"},
-        {6, "ALT"}, {6, "F5 OR F6"}, {6, "12 HZ PER STEP"}, {6, "800 HZ"}, {6, "64 GRAY-SCALE"},
-        {6, "'RECEIVE'"}, {6, "SAVE/LOAD"},
-        {7, "'MICROPHONE IN'"}, {7, "'LINE IN'"}, {7, "SOUND BLASTER PRO"}, {7, "ALL CARDS"},
-        {8, "PAINT PROGRAM"}, {8, "640 X 480, 256 COLORS"}, {8, "256 X 256 PIXELS"},
-        {8, "ANOTHER MODE"}, {8, "ODD EFFECTS"},
-        {9, "100K"}, {9, "8 SECONDS"}, {9, "'TEMP.VOC'"}, {9, "SAVE/LOAD"},
+        {4, "ALT"},
+        {4, "F1 OR F2"},
+        {4, "50 HZ"},
+        {4, "BELOW THE DISPLAYED FREQUENCY"},
+        {4, "1350 HZ"},
+        {4, "DEFAULT"},
+        {4, "EXPERIMENTATION"},
+        {5, "ALT"},
+        {5, "F3 OR F4"},
+        {5, "50 HZ"},
+        {5, "1500 HZ"},
+        {5, "2300 HZ"},
+        {5, "SHIFTS THE WHOLE RANGE"},
+        {5, "NEED NOT BE CHANGED"},
+        {6, "ALT"},
+        {6, "F5 OR F6"},
+        {6, "12 HZ PER STEP"},
+        {6, "800 HZ"},
+        {6, "64 GRAY-SCALE"},
+        {6, "'RECEIVE'"},
+        {6, "SAVE/LOAD"},
+        {7, "'MICROPHONE IN'"},
+        {7, "'LINE IN'"},
+        {7, "SOUND BLASTER PRO"},
+        {7, "ALL CARDS"},
+        {8, "PAINT PROGRAM"},
+        {8, "640 X 480, 256 COLORS"},
+        {8, "256 X 256 PIXELS"},
+        {8, "ANOTHER MODE"},
+        {8, "ODD EFFECTS"},
+        {9, "100K"},
+        {9, "8 SECONDS"},
+        {9, "'TEMP.VOC'"},
+        {9, "SAVE/LOAD"},
         {9, "RECEIVED FOR TEMP.VOC TO EXIST"},
     };
     for (const Fact& f : facts)
@@ -83,7 +119,9 @@ class HelpMenu : public testing::Test {
         menus_screen::main_screen();
         qv::sync = 1350;
     }
-    std::string snap(int k) const { return (folder.path() / ("h" + std::to_string(k) + ".png")).string(); }
+    std::string snap(int k) const {
+        return (folder.path() / ("h" + std::to_string(k) + ".png")).string();
+    }
     test_support::TempFolder folder;
 };
 
@@ -100,7 +138,8 @@ TEST_F(HelpMenu, OpensWithItsLabelsAndTheOpeningText) {
 
 TEST_F(HelpMenu, EachKeyShowsItsPage) {
     std::string keys;
-    for (int k = 1; k <= 9; k++) keys += "F" + std::to_string(k) + " SNAP:" + snap(k) + " ";
+    for (int k = 1; k <= 9; k++)
+        keys += "F" + std::to_string(k) + " SNAP:" + snap(k) + " ";
     host::memory::push_keys(keys + "F10");
     qv::help();
     for (int k = 1; k <= 9; k++) {
@@ -115,7 +154,8 @@ TEST_F(HelpMenu, EachKeyShowsItsPage) {
 }
 
 TEST_F(HelpMenu, SamePageTwiceRedrawsCleanlyAndOtherKeysAreIgnored) {
-    host::memory::push_keys("F4 SNAP:" + snap(0) + " F4 a 7 ENTER SPACE DEL SNAP:" + snap(1) + " F10");
+    host::memory::push_keys("F4 SNAP:" + snap(0) + " F4 a 7 ENTER SPACE DEL SNAP:" + snap(1) +
+                            " F10");
     qv::help();
     const Picture once = read_snap(snap(0)), twice = read_snap(snap(1));
     EXPECT_EQ(once.pixels, twice.pixels);
@@ -129,7 +169,8 @@ TEST_F(HelpMenu, ParameterKeysKeepThePageAndTheLabels) {
     EXPECT_EQ(qv::sync, 1400);
     EXPECT_TRUE(shows_page(after, 5));
     for (int y = 99; y <= 478; y++)
-        for (int x = 0; x < 640; x++) ASSERT_EQ(before.at(x, y), after.at(x, y)) << x << "," << y;
+        for (int x = 0; x < 640; x++)
+            ASSERT_EQ(before.at(x, y), after.at(x, y)) << x << "," << y;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ inline Picture read_snap(const std::string& path) {
         p.width = static_cast<int>(png_get_image_width(png, info));
         p.height = static_cast<int>(png_get_image_height(png, info));
         png_bytepp rows = png_get_rows(png, info);
-        for (int y = 0; y < p.height; y++) p.pixels.insert(p.pixels.end(), rows[y], rows[y] + p.width);
+        for (int y = 0; y < p.height; y++)
+            p.pixels.insert(p.pixels.end(), rows[y], rows[y] + p.width);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
@@ -81,7 +82,8 @@ inline bool shows_text(int x, int y, const char* text, int color) {
 inline int count(const Picture& pic, int left, int top, int right, int bottom, int color) {
     int n = 0;
     for (int y = top; y <= bottom; y++)
-        for (int x = left; x <= right; x++) n += pic.at(x, y) == color;
+        for (int x = left; x <= right; x++)
+            n += pic.at(x, y) == color;
     return n;
 }
 

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "menus_screen.h"
 #include "platform/gxkit/gxkit.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/help.h"
 #include "src/ui/menus.h"
 #include "test_support.h"
-#include "menus_screen.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ class Submenu : public testing::Test {
         bgi::setcolor(qv::YELLOW);
         bgi::outtextxy(342, 95, OLD_CAPTION);
     }
-    std::string snap(const std::string& name) const { return (folder.path() / (name + ".png")).string(); }
+    std::string snap(const std::string& name) const {
+        return (folder.path() / (name + ".png")).string();
+    }
     test_support::TempFolder folder;
 };
 
@@ -49,13 +51,30 @@ struct LabelCase {
 };
 
 const LabelCase label_cases[] = {
-    {"test images", qv::menu_6,
-     {{"GRAY", "SCALE"}, {"RAINBOW", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
-      {"DIAGONAL", "BARS"}, {"BLANK", "WINDOW"}, {"WHITE", "WINDOW"}, {"PREVIOUS", "MENU"}}},
-    {"save/load", qv::menu_7,
-     {{"SAVE TO", "DISK(PCX)"}, {"LOAD FROM", "DISK(PCX)"}, {"LOAD FROM", "DISK(VOC)"},
-      {"RENAME VOC", "TEMP FILE"}, {"", ""}, {"", ""}, {"", ""}, {"GRAY", "SCALE"},
-      {"COLOR", "SCALE"}, {"PREVIOUS", "MENU"}}},
+    {"test images",
+     qv::menu_6,
+     {{"GRAY", "SCALE"},
+      {"RAINBOW", ""},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"DIAGONAL", "BARS"},
+      {"BLANK", "WINDOW"},
+      {"WHITE", "WINDOW"},
+      {"PREVIOUS", "MENU"}}},
+    {"save/load",
+     qv::menu_7,
+     {{"SAVE TO", "DISK(PCX)"},
+      {"LOAD FROM", "DISK(PCX)"},
+      {"LOAD FROM", "DISK(VOC)"},
+      {"RENAME VOC", "TEMP FILE"},
+      {"", ""},
+      {"", ""},
+      {"", ""},
+      {"GRAY", "SCALE"},
+      {"COLOR", "SCALE"},
+      {"PREVIOUS", "MENU"}}},
 };
 
 bool shows_labels(const Picture& p, const char* const labels[10][2]) {
@@ -63,15 +82,14 @@ bool shows_labels(const Picture& p, const char* const labels[10][2]) {
         if (!shows_text(p, 55, 112 + 30 * k, labels[k][0], qv::YELLOW) ||
             !shows_text(p, 55, 126 + 30 * k, labels[k][1], qv::YELLOW))
             return false;
-    return count(p, 52, 99, 160, 400, qv::YELLOW) ==
-           [&] { // nothing else in the label area
-               int n = 0;
-               for (int k = 0; k < 10; k++)
-                   for (int line = 0; line < 2; line++)
-                       n += count(p, 55, 105 + 30 * k + 14 * line, 160, 112 + 30 * k + 14 * line,
-                                  qv::YELLOW);
-               return n;
-           }();
+    return count(p, 52, 99, 160, 400, qv::YELLOW) == [&] { // nothing else in the label area
+        int n = 0;
+        for (int k = 0; k < 10; k++)
+            for (int line = 0; line < 2; line++)
+                n += count(p, 55, 105 + 30 * k + 14 * line, 160, 112 + 30 * k + 14 * line,
+                           qv::YELLOW);
+        return n;
+    }();
 }
 
 TEST_F(Submenu, LabelsAndParameterKeysThatLeaveThemAlone) {
@@ -80,8 +98,9 @@ TEST_F(Submenu, LabelsAndParameterKeysThatLeaveThemAlone) {
         qv::sync = 1350;
         qv::black = 1500;
         qv::increment = 12;
-        host::memory::push_keys("SNAP:" + snap("a") + " ALT+F1 ALT+F4 ALT+F5 ALT+F2 ALT+F2 ALT+F6 ALT+F6 SNAP:" +
-                                snap("b") + " F10");
+        host::memory::push_keys(
+            "SNAP:" + snap("a") +
+            " ALT+F1 ALT+F4 ALT+F5 ALT+F2 ALT+F2 ALT+F6 ALT+F6 SNAP:" + snap("b") + " F10");
         qv::DONE = 0;
         c.run();
         const Picture before = read_snap(snap("a")), after = read_snap(snap("b"));
@@ -103,8 +122,8 @@ struct ImageCase {
 
 TEST_F(Submenu, EveryTestImageWithItsCaption) {
     const ImageCase cases[] = {
-        {"F1", "Gray Scale", 599, 357, 76}, {"F2", "Rainbow", 599, 357, 15},
-        {"F7", "64 Shades of Gray", 345, 101, 20}, {"F9", "White Window", 470, 230, qv::WHITE},
+        {"F1", "Gray Scale", 599, 357, 76},          {"F2", "Rainbow", 599, 357, 15},
+        {"F7", "64 Shades of Gray", 345, 101, 20},   {"F9", "White Window", 470, 230, qv::WHITE},
         {"F8", "Black Window", 470, 230, qv::BLACK},
     };
     for (const ImageCase& c : cases) {
@@ -124,7 +143,8 @@ TEST_F(Submenu, UnlabelledKeysDoNothing) {
     struct {
         int (*run)();
         const char* keys;
-    } cases[] = {{qv::menu_6, "F3 F4 F5 F6 a 1 ENTER SPACE"}, {qv::menu_7, "F5 F6 F7 x 9 ENTER BKSP"}};
+    } cases[] = {{qv::menu_6, "F3 F4 F5 F6 a 1 ENTER SPACE"},
+                 {qv::menu_7, "F5 F6 F7 x 9 ENTER BKSP"}};
     for (const auto& c : cases) {
         host::memory::push_keys("SNAP:" + snap("a") + " " + c.keys + " SNAP:" + snap("b") + " ESC");
         qv::DONE = 0;
@@ -147,7 +167,8 @@ TEST_F(Submenu, LeavingClearsTheStatusArea) {
 
 TEST_F(Submenu, ColourAndGrayScaleWithTheIndicator) {
     using sc = signed char;
-    for (int k = 0; k < 255; k++) qv::color_rgb[k] = {sc(k % 64), sc(63 - k % 64), 7};
+    for (int k = 0; k < 255; k++)
+        qv::color_rgb[k] = {sc(k % 64), sc(63 - k % 64), 7};
     host::memory::push_keys("F9 ESC");
     qv::DONE = 0;
     qv::menu_7();
@@ -184,7 +205,8 @@ TEST_F(Submenu, SaveWithATypedNameThenLoadItBack) {
     EXPECT_TRUE(shows_text(342, 95, "SKY.PCX", qv::YELLOW));
     const Picture loaded = menus_screen::live();
     for (int y = 101; y <= 357; y++)
-        for (int x = 343; x <= 599; x++) ASSERT_EQ(loaded.at(x, y), shown.at(x, y)) << x << "," << y;
+        for (int x = 343; x <= 599; x++)
+            ASSERT_EQ(loaded.at(x, y), shown.at(x, y)) << x << "," << y;
 }
 
 TEST_F(Submenu, SaveLeftWithEscSavesNothing) {
@@ -213,18 +235,23 @@ void write_tone_voc(const char* name) {
     const unsigned char header[] = {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11};
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     const int length = samples + 2;
-    const unsigned char block[] = {1, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
-                                   uint8_t(256 - 1000000 / 12000), 0};
+    const unsigned char block[] = {1,
+                                   uint8_t(length),
+                                   uint8_t(length >> 8),
+                                   uint8_t(length >> 16),
+                                   uint8_t(256 - 1000000 / 12000),
+                                   0};
     out.write(reinterpret_cast<const char*>(block), sizeof block);
-    for (int k = 0; k < samples; k++) out.put(char((k * 1900 * 2 / 12000) % 2 ? 200 : 56));
+    for (int k = 0; k < samples; k++)
+        out.put(char((k * 1900 * 2 / 12000) % 2 ? 200 : 56));
     out.put(0);
 }
 
 TEST_F(Submenu, DecodeAChosenVocWithRedThenYellowStatus) {
     write_tone_voc("TONE.VOC");
     qv::White_Window();
-    host::memory::push_keys("F3 SNAP:" + snap("browser") + " 1 SNAP:" + snap("decoding") + " ESC SNAP:" +
-                            snap("done") + " ESC");
+    host::memory::push_keys("F3 SNAP:" + snap("browser") + " 1 SNAP:" + snap("decoding") +
+                            " ESC SNAP:" + snap("done") + " ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_STREQ(qv::FILE_NAME, "TONE.VOC");
@@ -263,7 +290,8 @@ constexpr unsigned char kUnused = 0xA5;
 
 __attribute__((no_sanitize_address)) size_t untouched(const unsigned char* stack) {
     size_t n = 0;
-    while (n < kStackSize && stack[n] == kUnused) n++;
+    while (n < kStackSize && stack[n] == kUnused)
+        n++;
     return n;
 }
 
@@ -277,10 +305,13 @@ size_t stack_used_by_main_menu(const std::string& keys) {
     pthread_attr_init(&attr);
     pthread_attr_setstack(&attr, stack, kStackSize);
     pthread_t thread;
-    pthread_create(&thread, &attr, [](void*) -> void* {
-        qv::menu_1();
-        return nullptr;
-    }, nullptr);
+    pthread_create(
+        &thread, &attr,
+        [](void*) -> void* {
+            qv::menu_1();
+            return nullptr;
+        },
+        nullptr);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     const size_t used = kStackSize - untouched(stack);
@@ -290,7 +321,8 @@ size_t stack_used_by_main_menu(const std::string& keys) {
 
 std::string visits(int n) {
     std::string keys;
-    for (int k = 0; k < n; k++) keys += (k % 3 == 0 ? "F6 ESC " : k % 3 == 1 ? "F7 F10 " : "F1 ESC ");
+    for (int k = 0; k < n; k++)
+        keys += (k % 3 == 0 ? "F6 ESC " : k % 3 == 1 ? "F7 F10 " : "F1 ESC ");
     return keys + "ESC";
 }
 
@@ -301,7 +333,8 @@ TEST_F(Submenu, TenThousandVisitsDoNotDeepenTheStack) {
     EXPECT_EQ(qv::EXIT, 1) << "quitting after the visits ends the main menu";
     // Nested menus would add at least a frame per visit (megabytes here); a few bytes of
     // difference come from paths taken once, such as waiting for the first key.
-    EXPECT_LE(many, few + 256) << "stack bytes used after 12 visits: " << few << ", after 10,000: " << many;
+    EXPECT_LE(many, few + 256) << "stack bytes used after 12 visits: " << few
+                               << ", after 10,000: " << many;
     RecordProperty("stack_bytes_used", static_cast<int>(many));
 }
 
