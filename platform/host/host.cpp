@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 constexpr PcKey kEsc{0x01, 27};
 constexpr auto kFrameTime = std::chrono::milliseconds(16);
 constexpr int kLargestScale = 16;
+constexpr size_t kTypeAhead = 15; // as the PC's key buffer: keys beyond it are dropped
 
 enum class Backend { memory, sdl };
 
@@ -155,6 +156,7 @@ void set_video_mode(int width, int height) {
 void pump() {
     if (backend != Backend::sdl) return;
     sdl::Events events = sdl::pump_events(typed, script_given);
+    if (typed.size() > kTypeAhead) typed.resize(kTypeAhead);
     if (events.quit) operator_quits();
     dirty = dirty || events.redraw;
     auto now = Clock::now();

@@ -32,12 +32,15 @@ struct PcKey {
     uint8_t ch = 0;
 };
 
-// Handles window events, advances the key script and presents the screen when it changed.
-// Cheap enough to call often, but callers in hot loops should still rate-limit it.
+// Handles window events (typed keys, up to 15 waiting; the window closed) and presents
+// the screen when it changed, at most 60 times a second. Cheap enough to call often, but
+// callers in hot loops should still rate-limit it.
 void pump();
 
-// The next key the operator (or the script) has typed, if any. After the window is closed,
-// or the script is used up, every call answers Esc.
+// The next key the operator (or the script) has typed, if any. A key script is served
+// here, one step at a time as keys are asked for: WAIT steps answer "no key" until their
+// time is up, SNAP steps write the screen. After the window is closed, or the script is
+// used up, every call answers Esc.
 bool poll_key(PcKey& key);
 
 // True once the window was closed or the key script ran out.
