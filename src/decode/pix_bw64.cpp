@@ -130,7 +130,7 @@ static unsigned char next_byte() {
     return uint8_t(number);
 }
 
-static void read_file_header() {
+void read_file_header() {
     for (int i = 0; i < 20; ++i) file_type[i] = char(next_byte());
     for (auto* field : {offset, file_version, file_id_code}) {
         field[0] = next_byte();
@@ -139,9 +139,7 @@ static void read_file_header() {
     a = 0;
 }
 
-// Reads a block header. Returns true for a sound block (type 1 or 9) that can be
-// decoded; anything else ends the decode.
-static bool read_block_header() {
+bool read_block_header() {
     buff_size = 512;
     block_type[0] = next_byte();
     if (PIX_DONE == 1) return false;

@@ -19,6 +19,12 @@ extern int step;              // upper bound of the level under test, Hz
 extern float samples_per_pixel;
 extern int positions_on_line; // samples per picture line
 
+// The header reads, through get_point: the file header once per decode, then a block
+// header at the top of each pass of the block loop. read_block_header is true for a sound
+// block (type 1 or 9) that can be decoded; anything else sets PIX_DONE.
+void read_file_header();
+bool read_block_header();
+
 // Decodes the file named by FILE_NAME into the picture window with the current sync,
 // black and increment, until the file ends or the operator presses Esc. Returns 0.
 int pix64();

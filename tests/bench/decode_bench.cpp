@@ -1,0 +1,61 @@
+// Decoding speed: samples per second through pix64 with the real reader (DOS file layer),
+// keyboard polling (conio) and pixel writes (graphics library onto the host framebuffer).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
+#include "platform/vga/vga.h"
+#include "src/decode/pix_bw64.h"
+#include "src/qv.h"
+#include "tools/qv8-encode/signal.h"
+
+namespace {
+
+// Ten 8-second pictures back to back at the receiver's 12048 Hz: 80 seconds of signal.
+constexpr int pictures = 10;
+constexpr unsigned rate = 12048;
+
+encoder::Gray test_picture() {
+    encoder::Gray p{encoder::columns, encoder::lines, {}};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) p.pixels.push_back(uint8_t((x * 255 / p.width + y * 16) % 256));
+    return p;
+}
+
+void BM_pix64(benchmark::State& state) {
+    char folder[] = "/tmp/qv8-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    std::vector<uint8_t> samples;
+    const auto one = encoder::signal(test_picture(), rate, true);
+    for (int i = 0; i < pictures; ++i) samples.insert(samples.end(), one.begin(), one.end());
+    const auto voc = encoder::voc_file(samples, rate);
+    std::ofstream("TEMP.VOC", std::ios::binary).write(reinterpret_cast<const char*>(voc.data()),
+                                                      std::streamsize(voc.size()));
+
+    host::use_memory_backend();
+    host::set_video_mode(640, 480);
+    vga::load_default_palette();
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
+
+    for (auto _ : state) qv::pix64();
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(samples.size()));
+    state.counters["signal_seconds"] = double(samples.size()) / rate;
+
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_pix64)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+} // namespace

@@ -1,0 +1,103 @@
+// Handmade VOC files and a headless receiver screen for the decoder tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
+#include "platform/vga/vga.h"
+#include "src/decode/pix_bw64.h"
+#include "src/decode/pix_stuf.h"
+#include "src/qv.h"
+#include "test_support.h"
+
+namespace decode_fixtures {
+
+using Bytes = std::vector<uint8_t>;
+
+// The 26-byte file header.
+inline Bytes voc_header() {
+    const char magic[] = "Creative Voice File\x1A";
+    Bytes file(magic, magic + 20);
+    for (uint8_t b : {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11}) file.push_back(b);
+    return file;
+}
+
+inline void put24(Bytes& file, uint32_t v) {
+    for (int i = 0; i < 3; ++i) file.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A type-1 block; stated is the block length field (the samples plus 2 when negative).
+inline void add_type1(Bytes& file, uint8_t time_constant, const Bytes& samples, long stated = -1) {
+    file.push_back(1);
+    put24(file, stated < 0 ? uint32_t(samples.size() + 2) : uint32_t(stated));
+    file.push_back(time_constant);
+    file.push_back(0);
+    file.insert(file.end(), samples.begin(), samples.end());
+}
+
+inline void add_type9(Bytes& file, uint32_t rate, const Bytes& samples, long stated = -1) {
+    file.push_back(9);
+    put24(file, stated < 0 ? uint32_t(samples.size() + 12) : uint32_t(stated));
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(rate >> (8 * i)));
+    for (uint8_t b : {8, 1, 0, 0, 0, 0, 0, 0}) file.push_back(b);
+    file.insert(file.end(), samples.begin(), samples.end());
+}
+
+inline void write_file(const char* name, const Bytes& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+}
+
+// Distinct sample values, so that a sample handed out twice or out of order shows.
+inline Bytes counting(size_t n, int seed = 0) {
+    Bytes s(n);
+    for (size_t i = 0; i < n; ++i) s[i] = uint8_t(i * 7 + size_t(seed));
+    return s;
+}
+
+// Square-wave cycles between 228 and 28, half samples on each side. Their crossings fall
+// the same way in every cycle, so each full cycle measures 2 * half + 0.005 intervals.
+inline void square(Bytes& s, int half, int cycles) {
+    for (int c = 0; c < cycles; ++c) {
+        s.insert(s.end(), size_t(half), 228);
+        s.insert(s.end(), size_t(half), 28);
+    }
+}
+
+// Every state that carries over between decodes, as at program start.
+inline void reset_decoder_state() {
+    qv::horiz_pulse = 0;
+    qv::vert_pulse = 0;
+    qv::skipping = 0;
+    qv::pixel_on_off = 1;
+    qv::n6 = qv::n9 = qv::timep = qv::timen = 0;
+    qv::sync = 1350;
+    qv::black = 1500;
+    qv::increment = 12;
+}
+
+// The receiver's screen after start-up, in memory, with a fresh current folder.
+class DecodeTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        host::use_memory_backend();
+        host::set_video_mode(640, 480);
+        vga::load_default_palette();
+        bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+        reset_decoder_state();
+    }
+    // Writes the file as TEMP.VOC and decodes it.
+    static void decode(const Bytes& file) {
+        write_file("TEMP.VOC", file);
+        std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC     ");
+        qv::pix64();
+    }
+    static unsigned pixel(int x, int y) { return bgi::getpixel(x, y); }
+    test_support::TempFolder folder;
+};
+
+} // namespace decode_fixtures
