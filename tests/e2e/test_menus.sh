@@ -2,6 +2,7 @@
 # the main menu reached again from a submenu, every help page and the file browser; then
 # one session that saves a test image as PCX, loads it back, decodes a chosen VOC file and
 # renames TEMP.VOC.
+set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
 
