@@ -161,9 +161,15 @@ void end_capture() {
     mem.capture_ends = true;
 }
 
-const std::vector<uint8_t>& played() { return mem.played; }
-int played_rate() { return mem.rates.empty() ? 0 : mem.rates.back(); }
-const std::vector<int>& played_rates() { return mem.rates; }
+const std::vector<uint8_t>& played() {
+    return mem.played;
+}
+int played_rate() {
+    return mem.rates.empty() ? 0 : mem.rates.back();
+}
+const std::vector<int>& played_rates() {
+    return mem.rates;
+}
 
 } // namespace memory
 

@@ -63,9 +63,13 @@ void close_device(SDL_AudioDeviceID& device) {
 
 } // namespace
 
-bool capture_available() { return audio_ready() && SDL_GetNumAudioDevices(1) > 0; }
+bool capture_available() {
+    return audio_ready() && SDL_GetNumAudioDevices(1) > 0;
+}
 
-bool playback_available() { return audio_ready() && SDL_GetNumAudioDevices(0) > 0; }
+bool playback_available() {
+    return audio_ready() && SDL_GetNumAudioDevices(0) > 0;
+}
 
 bool capture_open(int rate, std::string& error) {
     capture_close();
@@ -87,9 +91,13 @@ size_t capture_read(uint8_t* out, size_t max) {
     return n;
 }
 
-bool capture_ended() { return device_lost(capture_device); }
+bool capture_ended() {
+    return device_lost(capture_device);
+}
 
-void capture_close() { close_device(capture_device); }
+void capture_close() {
+    close_device(capture_device);
+}
 
 bool playback_open(int rate, std::string& error) {
     playback_close();
@@ -107,6 +115,8 @@ size_t playback_pending() {
     return SDL_GetQueuedAudioSize(playback_device);
 }
 
-void playback_close() { close_device(playback_device); }
+void playback_close() {
+    close_device(playback_device);
+}
 
 } // namespace host::audio::sdl

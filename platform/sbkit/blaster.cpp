@@ -19,14 +19,18 @@ namespace {
 
 enum : unsigned { SETTINGS_OK = 0, NOT_SET = 1, BAD_ADDRESS = 2, BAD_INTERRUPT = 3, BAD_DMA = 4 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The value after the first key `letter` (either case), up to a blank or the end.
 std::optional<std::string_view> value_of(std::string_view settings, char letter) {
     for (size_t at = 0; at < settings.size();) {
-        while (at < settings.size() && is_blank(settings[at])) ++at;
+        while (at < settings.size() && is_blank(settings[at]))
+            ++at;
         size_t end = at;
-        while (end < settings.size() && !is_blank(settings[end])) ++end;
+        while (end < settings.size() && !is_blank(settings[end]))
+            ++end;
         if (end > at && std::toupper(static_cast<unsigned char>(settings[at])) == letter)
             return settings.substr(at + 1, end - at - 1);
         at = end;
@@ -35,8 +39,8 @@ std::optional<std::string_view> value_of(std::string_view settings, char letter)
 }
 
 // The value as a number of the given base, within lo..hi.
-std::optional<unsigned> number_of(std::optional<std::string_view> text, unsigned base,
-                                  unsigned lo, unsigned hi) {
+std::optional<unsigned> number_of(std::optional<std::string_view> text, unsigned base, unsigned lo,
+                                  unsigned hi) {
     if (!text || text->empty()) return std::nullopt;
     unsigned v = 0;
     for (char c : *text) {
@@ -53,7 +57,9 @@ std::optional<unsigned> number_of(std::optional<std::string_view> text, unsigned
     return v;
 }
 
-bool card_present() { return host::audio::capture_available() || host::audio::playback_available(); }
+bool card_present() {
+    return host::audio::capture_available() || host::audio::playback_available();
+}
 
 } // namespace
 
@@ -75,10 +81,16 @@ unsigned GetEnvSetting() {
     return SETTINGS_OK;
 }
 
-unsigned sbc_check_card() { return card_present() ? 4 : 0; }
+unsigned sbc_check_card() {
+    return card_present() ? 4 : 0;
+}
 
-unsigned sbc_test_int() { return card_present() ? ct_int_num : 0; }
+unsigned sbc_test_int() {
+    return card_present() ? ct_int_num : 0;
+}
 
-int sbc_test_dma() { return card_present() ? int(ct_dma_channel) : -1; }
+int sbc_test_dma() {
+    return card_present() ? int(ct_dma_channel) : -1;
+}
 
 } // namespace sb

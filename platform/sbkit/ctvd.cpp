@@ -28,7 +28,8 @@ driver::Regs call(unsigned function, unsigned ax = 0, unsigned dx = 0,
     if (!image_valid(ctvdsk_drv)) {
         r.ax = DRV_BAD_IMAGE;
         r.dx = 0;
-    } else if (function >= 32 || !(image::get_le(ctvdsk_drv + image::kFunctionsAt, 4) >> function & 1)) {
+    } else if (function >= 32 ||
+               !(image::get_le(ctvdsk_drv + image::kFunctionsAt, 4) >> function & 1)) {
         r.ax = DRV_BAD_FUNCTION;
         r.dx = 0;
     } else {
@@ -49,15 +50,35 @@ int ctvd_init(int n) {
     return int(ready);
 }
 
-void ctvd_terminate() { call(image::FN_TERMINATE); }
-void ctvd_speaker(int on) { call(image::FN_SPEAKER, on ? 1 : 0); }
-int ctvd_input(int handle, unsigned rate) { return int(call(image::FN_INPUT, unsigned(handle), rate).ax); }
-int ctvd_output(int handle) { return int(call(image::FN_OUTPUT, unsigned(handle)).ax); }
-void ctvd_stop() { call(image::FN_STOP); }
-void ctvd_pause() { call(image::FN_PAUSE); }
-void ctvd_continue() { call(image::FN_CONTINUE); }
-void ctvd_break_loop(int mode) { call(image::FN_BREAK_LOOP, unsigned(mode)); }
-int ctvd_drv_error() { return int(call(image::FN_ERROR).ax); }
-int ctvd_ext_error() { return int(call(image::FN_ERROR).dx); }
+void ctvd_terminate() {
+    call(image::FN_TERMINATE);
+}
+void ctvd_speaker(int on) {
+    call(image::FN_SPEAKER, on ? 1 : 0);
+}
+int ctvd_input(int handle, unsigned rate) {
+    return int(call(image::FN_INPUT, unsigned(handle), rate).ax);
+}
+int ctvd_output(int handle) {
+    return int(call(image::FN_OUTPUT, unsigned(handle)).ax);
+}
+void ctvd_stop() {
+    call(image::FN_STOP);
+}
+void ctvd_pause() {
+    call(image::FN_PAUSE);
+}
+void ctvd_continue() {
+    call(image::FN_CONTINUE);
+}
+void ctvd_break_loop(int mode) {
+    call(image::FN_BREAK_LOOP, unsigned(mode));
+}
+int ctvd_drv_error() {
+    return int(call(image::FN_ERROR).ax);
+}
+int ctvd_ext_error() {
+    return int(call(image::FN_ERROR).dx);
+}
 
 } // namespace sb

@@ -25,7 +25,9 @@ struct State {
     }
 } state;
 
-bool running() { return state.status && *state.status != 0; }
+bool running() {
+    return state.status && *state.status != 0;
+}
 
 unsigned refuse(int error) {
     fail(error);
@@ -53,8 +55,12 @@ unsigned start_job(int (*start)(int, unsigned), void (*run)(), int handle, unsig
     return 0;
 }
 
-int start_output_job(int handle, unsigned) { return start_output(handle); }
-int start_input_job(int handle, unsigned rate) { return start_input(handle, rate); }
+int start_output_job(int handle, unsigned) {
+    return start_output(handle);
+}
+int start_input_job(int handle, unsigned rate) {
+    return start_input(handle, rate);
+}
 
 unsigned init(unsigned kilobytes) {
     state.join_worker();
@@ -73,7 +79,9 @@ void terminate() {
 
 } // namespace
 
-Job& job() { return the_job; }
+Job& job() {
+    return the_job;
+}
 
 void fail(int drv_error, int ext_error) {
     job().drv_error = drv_error;
@@ -83,25 +91,55 @@ void fail(int drv_error, int ext_error) {
 void entry(Regs& r) {
     using namespace image;
     switch (r.bx) {
-    case FN_VERSION: r.ax = kVersion; break;
-    case FN_BASE: state.base = r.ax; break;
-    case FN_INT: state.interrupt = r.ax; break;
-    case FN_DMA: state.dma = r.ax; break;
-    case FN_INIT: r.ax = init(r.ax); break;
-    case FN_STATUS_ADDR: state.status = r.status; break;
-    case FN_SPEAKER: job().speaker_on = r.ax != 0; break;
-    case FN_OUTPUT: r.ax = start_job(start_output_job, run_output, int(r.ax), 0); break;
-    case FN_INPUT: r.ax = start_job(start_input_job, run_input, int(r.ax), r.dx); break;
-    case FN_STOP: job().stop = true; break;
-    case FN_TERMINATE: terminate(); break;
-    case FN_PAUSE: job().paused = true; break;
-    case FN_CONTINUE: job().paused = false; break;
-    case FN_BREAK_LOOP: job().break_mode = r.ax ? 1 : 0; break;
+    case FN_VERSION:
+        r.ax = kVersion;
+        break;
+    case FN_BASE:
+        state.base = r.ax;
+        break;
+    case FN_INT:
+        state.interrupt = r.ax;
+        break;
+    case FN_DMA:
+        state.dma = r.ax;
+        break;
+    case FN_INIT:
+        r.ax = init(r.ax);
+        break;
+    case FN_STATUS_ADDR:
+        state.status = r.status;
+        break;
+    case FN_SPEAKER:
+        job().speaker_on = r.ax != 0;
+        break;
+    case FN_OUTPUT:
+        r.ax = start_job(start_output_job, run_output, int(r.ax), 0);
+        break;
+    case FN_INPUT:
+        r.ax = start_job(start_input_job, run_input, int(r.ax), r.dx);
+        break;
+    case FN_STOP:
+        job().stop = true;
+        break;
+    case FN_TERMINATE:
+        terminate();
+        break;
+    case FN_PAUSE:
+        job().paused = true;
+        break;
+    case FN_CONTINUE:
+        job().paused = false;
+        break;
+    case FN_BREAK_LOOP:
+        job().break_mode = r.ax ? 1 : 0;
+        break;
     case FN_ERROR:
         r.ax = unsigned(job().drv_error.load());
         r.dx = unsigned(job().ext_error.load());
         break;
-    default: r.ax = DRV_BAD_FUNCTION; break;
+    default:
+        r.ax = DRV_BAD_FUNCTION;
+        break;
     }
 }
 

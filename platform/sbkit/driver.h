@@ -24,7 +24,7 @@ struct Job {
     std::atomic<int> break_mode{-1}; // -1: none asked, 0: after this pass, 1: at once
     std::atomic<int> drv_error{0};
     std::atomic<int> ext_error{0};
-    size_t chunk = 16384;            // bytes moved per disk transfer
+    size_t chunk = 16384; // bytes moved per disk transfer
 };
 Job& job();
 
@@ -37,6 +37,8 @@ int start_output(int handle);
 void run_output();
 
 // The output's sample rate of a type-1 time constant.
-inline int rate_of_time_constant(unsigned tc) { return int(1000000 / (256 - (tc & 0xFF))); }
+inline int rate_of_time_constant(unsigned tc) {
+    return int(1000000 / (256 - (tc & 0xFF)));
+}
 
 } // namespace sb::driver

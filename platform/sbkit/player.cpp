@@ -26,8 +26,8 @@ struct Block {
 };
 
 struct Loop {
-    size_t start = 0;   // first block inside the loop
-    unsigned left = 0;  // passes still to come
+    size_t start = 0;  // first block inside the loop
+    unsigned left = 0; // passes still to come
     bool endless = false;
     bool active = false;
 };
@@ -42,7 +42,8 @@ enum class Played { done, stopped, broken, failed };
 
 uint32_t get_le(size_t at, size_t bytes) {
     uint32_t v = 0;
-    for (size_t i = bytes; i-- > 0;) v = v << 8 | (at + i < file.size() ? file[at + i] : 0);
+    for (size_t i = bytes; i-- > 0;)
+        v = v << 8 | (at + i < file.size() ? file[at + i] : 0);
     return v;
 }
 
@@ -117,7 +118,8 @@ Played play_block(const Block& b) {
         return play(file.data() + b.body + 2, length - 2, rate_of_time_constant(file[b.body]));
     case voc::SOUND_RATE: {
         if (length < 12) return Played::done;
-        bool pcm8_mono = file[b.body + 4] == 8 && file[b.body + 5] == 1 && get_le(b.body + 6, 2) == 0;
+        bool pcm8_mono =
+            file[b.body + 4] == 8 && file[b.body + 5] == 1 && get_le(b.body + 6, 2) == 0;
         int rate = int(get_le(b.body, 4));
         if (!pcm8_mono || rate < 1000 || rate > 200000) return unplayable();
         return play(file.data() + b.body + 12, length - 12, rate);
@@ -128,7 +130,8 @@ Played play_block(const Block& b) {
     case voc::SILENCE:
         if (length < 3) return Played::done;
         return play(nullptr, get_le(b.body, 2) + 1, rate_of_time_constant(file[b.body + 2]));
-    default: return Played::done; // markers, text, extended settings
+    default:
+        return Played::done; // markers, text, extended settings
     }
 }
 
@@ -161,12 +164,14 @@ int start_output(int handle) {
     player = Player{};
     uint8_t chunk[16384];
     int n;
-    while ((n = dos::read(handle, chunk, sizeof chunk)) > 0) file.insert(file.end(), chunk, chunk + n);
+    while ((n = dos::read(handle, chunk, sizeof chunk)) > 0)
+        file.insert(file.end(), chunk, chunk + n);
     if (n < 0) {
         fail(DRV_READ, dos::extended_error());
         return DRV_READ;
     }
-    bool voice_file = file.size() >= voc::kHeaderSize && std::equal(file.begin(), file.begin() + 19, voc::kText);
+    bool voice_file =
+        file.size() >= voc::kHeaderSize && std::equal(file.begin(), file.begin() + 19, voc::kText);
     if (!voice_file) {
         fail(DRV_NOT_VOICE_FILE);
         return DRV_NOT_VOICE_FILE;
@@ -177,7 +182,8 @@ int start_output(int handle) {
 
 void run_output() {
     Played last = Played::done;
-    for (Block b = block_at(player.at); b.type != voc::END && last != Played::failed; b = block_at(player.at)) {
+    for (Block b = block_at(player.at); b.type != voc::END && last != Played::failed;
+         b = block_at(player.at)) {
         if (job().stop) break;
         last = play_block(b);
         size_t next = b.next;

@@ -24,9 +24,9 @@ unsigned sbc_test_int();   // the interrupt number, or 0
 int sbc_test_dma();        // the DMA channel, or negative
 
 // The voice driver. n: the driver's disk buffer in KB (32 for recording, 16 for playback).
-int ctvd_init(int n);      // 0 = ready
-void ctvd_terminate();     // stops what runs and waits until the file is complete
-void ctvd_speaker(int on); // 0 off (output plays silence), 1 on
+int ctvd_init(int n);                      // 0 = ready
+void ctvd_terminate();                     // stops what runs and waits until the file is complete
+void ctvd_speaker(int on);                 // 0 off (output plays silence), 1 on
 int ctvd_input(int handle, unsigned rate); // records a Creative Voice File; 0 = started
 int ctvd_output(int handle);               // plays a Creative Voice File; 0 = started
 void ctvd_stop();
@@ -38,17 +38,17 @@ int ctvd_ext_error();           // the DOS extended error behind it, 0 = none
 
 // The driver's error numbers.
 enum : int {
-    DRV_BAD_IMAGE = 1,    // no driver loaded, or the image is not CTVDSK.DRV of this version
-    DRV_BAD_FUNCTION = 2, // the image offers no such function
-    DRV_NOT_READY = 3,    // input or output before a successful init
-    DRV_BUSY = 4,         // input or output already running
-    DRV_NO_CARD = 5,      // init found no audio device
-    DRV_NO_INPUT = 10,    // the capture device could not be opened
-    DRV_NO_OUTPUT = 11,   // the playback device could not be opened
-    DRV_WRITE = 20,       // writing the voice file failed (see the DOS extended error)
-    DRV_READ = 21,        // reading the voice file failed (see the DOS extended error)
+    DRV_BAD_IMAGE = 1,       // no driver loaded, or the image is not CTVDSK.DRV of this version
+    DRV_BAD_FUNCTION = 2,    // the image offers no such function
+    DRV_NOT_READY = 3,       // input or output before a successful init
+    DRV_BUSY = 4,            // input or output already running
+    DRV_NO_CARD = 5,         // init found no audio device
+    DRV_NO_INPUT = 10,       // the capture device could not be opened
+    DRV_NO_OUTPUT = 11,      // the playback device could not be opened
+    DRV_WRITE = 20,          // writing the voice file failed (see the DOS extended error)
+    DRV_READ = 21,           // reading the voice file failed (see the DOS extended error)
     DRV_NOT_VOICE_FILE = 22, // no Creative Voice File header
-    DRV_BAD_BLOCK = 23,   // a sound block the driver cannot play (packed, 16-bit or stereo)
+    DRV_BAD_BLOCK = 23,      // a sound block the driver cannot play (packed, 16-bit or stereo)
 };
 
 } // namespace sb

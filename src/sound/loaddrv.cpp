@@ -29,7 +29,8 @@ uint8_t* LoadDriver(const char* szDrvName) {
 
     // A SOUND path too long for szDrvFile is not searched: the current directory is.
     const char* sound = dos::getenv("SOUND");
-    if (sound && std::strlen(sound) + std::strlen("\\DRV\\") + std::strlen(szDrvName) < sizeof szDrvFile) {
+    if (sound &&
+        std::strlen(sound) + std::strlen("\\DRV\\") + std::strlen(szDrvName) < sizeof szDrvFile) {
         std::strcpy(szDrvFile, sound);
         std::strcat(szDrvFile, "\\DRV\\");
         std::strcat(szDrvFile, szDrvName);

@@ -26,12 +26,14 @@ void Pause() {
 
 } // namespace
 
-int playvoc() { return RunVoiceDriver(16, OutputFile, FILE_NAME, kFirstLine, kSecondLine); }
+int playvoc() {
+    return RunVoiceDriver(16, OutputFile, FILE_NAME, kFirstLine, kSecondLine);
+}
 
 int OutputFile(const char* szFilename) {
-    static const DriverRun sending{kFirstLine, kSecondLine,
-                                   {"Sending Picture", "Press ESC to STOP Sending"},
-                                   PlayVoiceInBkgnd, kSecondLine, "Picture complete"};
+    static const DriverRun sending{
+        kFirstLine,       kSecondLine, {"Sending Picture", "Press ESC to STOP Sending"},
+        PlayVoiceInBkgnd, kSecondLine, "Picture complete"};
     int Handle = dos::open(szFilename, dos::O_RDONLY | dos::O_BINARY);
     if (Handle == -1) return FileError(szFilename, kFirstLine, kSecondLine);
     sb::ctvd_speaker(1);
@@ -56,8 +58,11 @@ int PlayVoiceInBkgnd() {
             sb::ctvd_stop();
             bgi::outtextxy(kMessageX, kFirstLine, "Voice stopped");
             break;
-        case KEY_SPACE: Pause(); break;
-        default: break; // other keys, extended ones too, are dropped
+        case KEY_SPACE:
+            Pause();
+            break;
+        default:
+            break; // other keys, extended ones too, are dropped
         }
     }
     return 0;

@@ -50,7 +50,9 @@ bool PrepareCard(int yFirst, int ySecond) {
 
 } // namespace
 
-void IdleWhileDriverRuns() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void IdleWhileDriverRuns() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 int RunVoiceDriver(int n, int (*action)(const char*), const char* szFilename, int yFirst,
                    int ySecond) {
@@ -74,7 +76,9 @@ int FileError(const char* szFilename, int yFirst, int ySecond) {
     return 0;
 }
 
-int record_to_disk() { return RunVoiceDriver(32, RecordFile, "TEMP.VOC", kFirstLine, kSecondLine); }
+int record_to_disk() {
+    return RunVoiceDriver(32, RecordFile, "TEMP.VOC", kFirstLine, kSecondLine);
+}
 
 int ShowDriverRun(int started, const DriverRun& run) {
     if (started != 0) return ShowError();
@@ -89,9 +93,9 @@ int ShowDriverRun(int started, const DriverRun& run) {
 }
 
 int RecordFile(const char* szFilename) {
-    static const DriverRun recording{kFirstLine, kSecondLine,
-                                     {"Recording Picture", "Press ESC to STOP Recording"},
-                                     RecordUntilStopped, kFirstLine, "Picture recording ended"};
+    static const DriverRun recording{
+        kFirstLine,         kSecondLine, {"Recording Picture", "Press ESC to STOP Recording"},
+        RecordUntilStopped, kFirstLine,  "Picture recording ended"};
     int Handle = dos::creat(szFilename);
     if (Handle == -1) return FileError(szFilename, kFirstLine, kSecondLine);
     sb::ctvd_speaker(0);

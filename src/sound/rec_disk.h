@@ -4,10 +4,10 @@
 
 namespace qv {
 
-int record_to_disk();                    // F2: records TEMP.VOC until Esc or the driver ends
-int RecordFile(const char* szFilename);  // creates the file and records into it
-int RecordUntilStopped();                // waits for the driver, Esc stops it
-int ShowError();                         // the driver's (or DOS's) error number
+int record_to_disk();                   // F2: records TEMP.VOC until Esc or the driver ends
+int RecordFile(const char* szFilename); // creates the file and records into it
+int RecordUntilStopped();               // waits for the driver, Esc stops it
+int ShowError();                        // the driver's (or DOS's) error number
 
 // Card checks, driver load, ctvd_init with n, action on szFilename, ctvd_terminate; the
 // messages of the checks go to (385, yFirst) and (385, ySecond). The driver's block is

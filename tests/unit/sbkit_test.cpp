@@ -18,8 +18,10 @@ class Blaster : public testing::TestWithParam<BlasterCase> {};
 
 TEST_P(Blaster, ResultAndSettings) {
     const BlasterCase& c = GetParam();
-    if (c.blaster) setenv("BLASTER", c.blaster, 1);
-    else unsetenv("BLASTER");
+    if (c.blaster)
+        setenv("BLASTER", c.blaster, 1);
+    else
+        unsetenv("BLASTER");
     EXPECT_EQ(sb::GetEnvSetting(), c.result);
     if (c.result == 0) {
         EXPECT_EQ(sb::ct_io_addx, c.base);
@@ -32,15 +34,17 @@ TEST_P(Blaster, ResultAndSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Blaster,
-    testing::Values(BlasterCase{"A220 I5 D1 T4", 0, 0x220, 5, 1, 0},      // T out of range: optional
-                    BlasterCase{"a240 i10 d3 t3", 0, 0x240, 10, 3, 3},    // keys in either case
-                    BlasterCase{"A22F I2 D0 T1", 0, 0x220, 2, 0, 1},      // base's last digit ignored
+    testing::Values(BlasterCase{"A220 I5 D1 T4", 0, 0x220, 5, 1, 0},   // T out of range: optional
+                    BlasterCase{"a240 i10 d3 t3", 0, 0x240, 10, 3, 3}, // keys in either case
+                    BlasterCase{"A22F I2 D0 T1", 0, 0x220, 2, 0, 1},   // base's last digit ignored
                     BlasterCase{"  H5 A260   I15 P330 D1  ", 0, 0x260, 15, 1, 0},
-                    BlasterCase{"A220 I7 D1", 0, 0x220, 7, 1, 0},          // no T
-                    BlasterCase{nullptr, 1}, BlasterCase{"I5 D1 T4", 2}, BlasterCase{"A200 I5 D1", 2},
-                    BlasterCase{"A270 I5 D1", 2}, BlasterCase{"A22G I5 D1", 2}, BlasterCase{"A I5 D1", 2},
-                    BlasterCase{"A220 D1 T4", 3}, BlasterCase{"A220 I1 D1", 3}, BlasterCase{"A220 I16 D1", 3},
-                    BlasterCase{"A220 I5x D1", 3}, BlasterCase{"A220 I5 T4", 4}, BlasterCase{"A220 I5 D4", 4},
+                    BlasterCase{"A220 I7 D1", 0, 0x220, 7, 1, 0}, // no T
+                    BlasterCase{nullptr, 1}, BlasterCase{"I5 D1 T4", 2},
+                    BlasterCase{"A200 I5 D1", 2}, BlasterCase{"A270 I5 D1", 2},
+                    BlasterCase{"A22G I5 D1", 2}, BlasterCase{"A I5 D1", 2},
+                    BlasterCase{"A220 D1 T4", 3}, BlasterCase{"A220 I1 D1", 3},
+                    BlasterCase{"A220 I16 D1", 3}, BlasterCase{"A220 I5x D1", 3},
+                    BlasterCase{"A220 I5 T4", 4}, BlasterCase{"A220 I5 D4", 4},
                     BlasterCase{"A220 I5 D-1", 4}, BlasterCase{"A220 I99999999999 D1", 3}));
 
 TEST(SoundCardTests, AnswerFromTheHostsAudio) {
@@ -70,7 +74,9 @@ class VoiceDriver : public SoundCard {
         sb::ctvdsk_drv = nullptr;
         SoundCard::TearDown();
     }
-    bool finished() { return eventually([] { return sb::ct_voice_status == 0; }); }
+    bool finished() {
+        return eventually([] { return sb::ct_voice_status == 0; });
+    }
     Bytes image;
 };
 
@@ -98,7 +104,8 @@ TEST_F(VoiceDriver, InitFindsNoCardWithoutAudioAndStartsNothingBeforeInit) {
     EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_NO_CARD);
     host::audio::memory::set_devices(false, true);
     ASSERT_EQ(sb::ctvd_init(32), 0);
-    EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NO_INPUT) << "playback only: nothing to record from";
+    EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NO_INPUT)
+        << "playback only: nothing to record from";
     EXPECT_EQ(sb::ct_voice_status, 0);
     dos::close(handle);
 }
@@ -126,7 +133,10 @@ TEST_F(VoiceDriver, FileIsAValidVoiceFileWhileTheRecordingRuns) {
 
 TEST_F(VoiceDriver, RateComesFromTheCardsTimeConstant) {
     ASSERT_EQ(sb::ctvd_init(32), 0);
-    struct { unsigned asked; uint8_t time_constant; } cases[] = {{12000, 173}, {8000, 131}, {22050, 211}};
+    struct {
+        unsigned asked;
+        uint8_t time_constant;
+    } cases[] = {{12000, 173}, {8000, 131}, {22050, 211}};
     for (auto c : cases) {
         int handle = dos::creat("R.VOC");
         host::audio::memory::set_capture({});
@@ -178,7 +188,8 @@ TEST_F(VoiceDriver, PlaysSoundSilenceAndRepeatBlocksAtTheirRates) {
     Bytes expected = a;
     expected.insert(expected.end(), 100, 0x80);
     expected.insert(expected.end(), b.begin(), b.end());
-    for (int pass = 0; pass < 3; ++pass) expected.insert(expected.end(), c.begin(), c.end());
+    for (int pass = 0; pass < 3; ++pass)
+        expected.insert(expected.end(), c.begin(), c.end());
 
     ASSERT_EQ(sb::ctvd_init(16), 0);
     sb::ctvd_speaker(1);
@@ -193,7 +204,9 @@ TEST_F(VoiceDriver, PlaysSoundSilenceAndRepeatBlocksAtTheirRates) {
 
 TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     Bytes tail = ramp(40, 7);
-    write_file("LOOP.VOC", Voc().repeat(0xFFFF).sound(173, ramp(100)).repeat_end().sound(173, tail).end().bytes);
+    write_file(
+        "LOOP.VOC",
+        Voc().repeat(0xFFFF).sound(173, ramp(100)).repeat_end().sound(173, tail).end().bytes);
     ASSERT_EQ(sb::ctvd_init(16), 0);
     sb::ctvd_speaker(1);
     int handle = dos::open("LOOP.VOC", dos::O_RDONLY);
@@ -224,6 +237,7 @@ TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {
     ASSERT_EQ(sb::ctvd_output(handle), 0);
     sb::ctvd_stop();
     ASSERT_TRUE(finished());
-    EXPECT_LT(host::audio::memory::played().size(), 12048u) << "a ten-second file played on after stop";
+    EXPECT_LT(host::audio::memory::played().size(), 12048u)
+        << "a ten-second file played on after stop";
     dos::close(handle);
 }

@@ -34,7 +34,8 @@ TEST_F(LoadDriver, PrefersTheSoundDriverDirectoryThenTheCurrentOne) {
     EXPECT_EQ(load(), std::make_pair(std::string("DRV1"), std::string()));
     qv::UnloadDriver();
     setenv("SOUND", "ELSEWHERE", 1);
-    EXPECT_EQ(load(), std::make_pair(std::string("CUR1"), std::string())) << "missing there: no message";
+    EXPECT_EQ(load(), std::make_pair(std::string("CUR1"), std::string()))
+        << "missing there: no message";
     qv::UnloadDriver();
     setenv("SOUND", "SB16\\", 1); // two backslashes before DRV: found all the same on Linux
     EXPECT_EQ(load().first, "DRV1");
@@ -54,7 +55,10 @@ TEST_F(LoadDriver, ReportsAMissingFileAndFailsQuietlyOnAnEmptyOne) {
 
 TEST_F(LoadDriver, TakesWholeParagraphsAndGivesThemBack) {
     unsigned before = largest_free();
-    struct { size_t bytes; unsigned paragraphs; } cases[] = {{1, 1}, {16, 1}, {17, 2}, {32, 2}, {65520, 4095}};
+    struct {
+        size_t bytes;
+        unsigned paragraphs;
+    } cases[] = {{1, 1}, {16, 1}, {17, 2}, {32, 2}, {65520, 4095}};
     for (auto c : cases) {
         write_file("CTVDSK.DRV", Bytes(c.bytes, 'x'));
         ASSERT_EQ(load().second, "");
@@ -73,10 +77,13 @@ TEST_F(LoadDriver, RefusesAFileTooLargeForItsSixteenBitSize) {
 
 TEST_F(LoadDriver, ReportsMemoryDosRefuses) {
     std::vector<unsigned> taken;
-    for (unsigned seg; dos::allocmem(4096, &seg) == -1;) taken.push_back(seg);
-    for (unsigned seg; dos::allocmem(1, &seg) == -1;) taken.push_back(seg);
+    for (unsigned seg; dos::allocmem(4096, &seg) == -1;)
+        taken.push_back(seg);
+    for (unsigned seg; dos::allocmem(1, &seg) == -1;)
+        taken.push_back(seg);
     EXPECT_EQ(load(), std::make_pair(std::string(), std::string("Memory allocation error.\n")));
-    for (unsigned seg : taken) dos::freemem(seg);
+    for (unsigned seg : taken)
+        dos::freemem(seg);
 }
 
 TEST(DosReadDrv, StoresTheCountOrZeroOnAnError) {

@@ -15,11 +15,14 @@ class PlayVoc : public SoundCard {
         std::strcpy(qv::FILE_NAME, "TEMP.VOC");
     }
     bool shows(const char* first, const char* second) {
-        return (first ? status_shows(430, first) : status_blank(423, 430)) && status_shows(441, second);
+        return (first ? status_shows(430, first) : status_blank(423, 430)) &&
+               status_shows(441, second);
     }
     // Loops for ever around its first samples, then a tail that only a break reaches.
     void write_endless(const Bytes& tail) {
-        write_file("TEMP.VOC", Voc().repeat(0xFFFF).sound(173, ramp(200)).repeat_end().sound(173, tail).end().bytes);
+        write_file(
+            "TEMP.VOC",
+            Voc().repeat(0xFFFF).sound(173, ramp(200)).repeat_end().sound(173, tail).end().bytes);
     }
 };
 
@@ -47,6 +50,13 @@ TEST_F(PlayVoc, EscStopsAndOnlyResumesAPause) {
     host::memory::push_keys("WAIT:20 SPACE ESC ESC");
     qv::playvoc(); // returns only if the second Esc stopped the loop
     EXPECT_EQ(conio::bioskey(1), 0);
+    EXPECT_TRUE(shows(nullptr, "Picture complete"));
+}
+
+TEST_F(PlayVoc, ClosingTheWindowStopsAnEndlessLoop) {
+    write_endless(ramp(10));
+    host::memory::close_window();
+    qv::playvoc(); // every key request answers Esc from now on
     EXPECT_TRUE(shows(nullptr, "Picture complete"));
 }
 

@@ -26,7 +26,8 @@ class RecordToDisk : public SoundCard {
         return testing::internal::GetCapturedStdout();
     }
     bool shows(const char* first, const char* second = nullptr) {
-        return status_shows(414, first) && (second ? status_shows(428, second) : status_blank(421, 430));
+        return status_shows(414, first) &&
+               (second ? status_shows(428, second) : status_blank(421, 430));
     }
     const Bytes older = Voc().sound(173, ramp(10)).end().bytes;
 };
@@ -45,8 +46,10 @@ class CardMessages : public RecordToDisk, public testing::WithParamInterface<Car
 
 TEST_P(CardMessages, ShowTheFirstFailureAndLeaveTempVocAlone) {
     const CardFailure& c = GetParam();
-    if (c.blaster) setenv("BLASTER", c.blaster, 1);
-    else unsetenv("BLASTER");
+    if (c.blaster)
+        setenv("BLASTER", c.blaster, 1);
+    else
+        unsetenv("BLASTER");
     host::audio::memory::set_devices(c.audio, c.audio);
     if (!c.driver_file) std::filesystem::remove("CTVDSK.DRV");
     EXPECT_EQ(record(), c.printed);
@@ -56,13 +59,17 @@ TEST_P(CardMessages, ShowTheFirstFailureAndLeaveTempVocAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CardMessages,
-    testing::Values(
-        CardFailure{"BlasterUnset", nullptr, true, true, "BLASTER environment not set", "or incomplete or invalid", ""},
-        CardFailure{"NoInterrupt", "A220 D1 T4", true, true, "BLASTER environment not set", "or incomplete or invalid", ""},
-        CardFailure{"BadAddress", "A300 I5 D1", true, true, "BLASTER environment not set", "or incomplete or invalid", ""},
-        CardFailure{"NoAudio", "A220 I5 D1 T4", false, true, "Sound Blaster Card not found", "or wrong I/O settings", ""},
-        CardFailure{"NoDriverFile", "A220 I5 D1 T4", true, false, "Error in loading ctvdsk.drv", nullptr,
-                    "Driver file does not exist.\n"}),
+    testing::Values(CardFailure{"BlasterUnset", nullptr, true, true, "BLASTER environment not set",
+                                "or incomplete or invalid", ""},
+                    CardFailure{"NoInterrupt", "A220 D1 T4", true, true,
+                                "BLASTER environment not set", "or incomplete or invalid", ""},
+                    CardFailure{"BadAddress", "A300 I5 D1", true, true,
+                                "BLASTER environment not set", "or incomplete or invalid", ""},
+                    CardFailure{"NoAudio", "A220 I5 D1 T4", false, true,
+                                "Sound Blaster Card not found", "or wrong I/O settings", ""},
+                    CardFailure{"NoDriverFile", "A220 I5 D1 T4", true, false,
+                                "Error in loading ctvdsk.drv", nullptr,
+                                "Driver file does not exist.\n"}),
     [](const testing::TestParamInfo<CardFailure>& p) { return std::string(p.param.name); });
 
 TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {

@@ -32,7 +32,9 @@ inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline std::filesystem::path staged_driver() { return std::filesystem::path(QV8_DATA_STAGE) / "CTVDSK.DRV"; }
+inline std::filesystem::path staged_driver() {
+    return std::filesystem::path(QV8_DATA_STAGE) / "CTVDSK.DRV";
+}
 
 // Waits up to five seconds for pred; true when it came.
 inline bool eventually(const std::function<bool()>& pred) {
@@ -47,17 +49,19 @@ inline bool eventually(const std::function<bool()>& pred) {
 // Samples that show their order: a ramp that never hits the terminator's value by chance.
 inline Bytes ramp(size_t count, int start = 0) {
     Bytes b(count);
-    for (size_t i = 0; i < count; ++i) b[i] = uint8_t(1 + (start + i) % 255);
+    for (size_t i = 0; i < count; ++i)
+        b[i] = uint8_t(1 + (start + i) % 255);
     return b;
 }
 
 // A Creative Voice File built block by block.
 struct Voc {
-    Bytes bytes = {'C', 'r', 'e', 'a', 't', 'i', 'v', 'e', ' ', 'V', 'o', 'i', 'c', 'e', ' ',
-                   'F', 'i', 'l', 'e', 0x1A, 0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11};
+    Bytes bytes = {'C', 'r', 'e', 'a', 't', 'i', 'v',  'e',  ' ',  'V',  'o',  'i',  'c',
+                   'e', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11};
     Voc& block(uint8_t type, const Bytes& body) {
         bytes.push_back(type);
-        for (int i = 0; i < 3; ++i) bytes.push_back(uint8_t(body.size() >> (8 * i)));
+        for (int i = 0; i < 3; ++i)
+            bytes.push_back(uint8_t(body.size() >> (8 * i)));
         bytes.insert(bytes.end(), body.begin(), body.end());
         return *this;
     }
@@ -67,7 +71,18 @@ struct Voc {
         return block(1, body);
     }
     Voc& sound_rate(uint32_t rate, const Bytes& samples) {
-        Bytes body{uint8_t(rate), uint8_t(rate >> 8), uint8_t(rate >> 16), uint8_t(rate >> 24), 8, 1, 0, 0, 0, 0, 0, 0};
+        Bytes body{uint8_t(rate),
+                   uint8_t(rate >> 8),
+                   uint8_t(rate >> 16),
+                   uint8_t(rate >> 24),
+                   8,
+                   1,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0};
         body.insert(body.end(), samples.begin(), samples.end());
         return block(9, body);
     }
@@ -84,7 +99,9 @@ struct Voc {
 };
 
 // What the recorder must have written for these samples (time constant 173).
-inline Bytes recorded_voc(const Bytes& samples) { return Voc().sound(173, samples).end().bytes; }
+inline Bytes recorded_voc(const Bytes& samples) {
+    return Voc().sound(173, samples).end().bytes;
+}
 
 class SoundCard : public testing::Test {
   protected:
@@ -100,9 +117,12 @@ class SoundCard : public testing::Test {
         unsetenv("BLASTER");
         unsetenv("SOUND");
     }
-    bool status_shows(int y, const char* text) { return menus_screen::shows_text(385, y, text, qv::YELLOW); }
+    bool status_shows(int y, const char* text) {
+        return menus_screen::shows_text(385, y, text, qv::YELLOW);
+    }
     bool status_blank(int top, int bottom) {
-        return menus_screen::count(menus_screen::live(), 1, top, 638, bottom, qv::BLACK) == 638 * (bottom - top + 1);
+        return menus_screen::count(menus_screen::live(), 1, top, 638, bottom, qv::BLACK) ==
+               638 * (bottom - top + 1);
     }
     test_support::TempFolder folder;
 };
