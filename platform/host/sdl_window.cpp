@@ -92,6 +92,16 @@ SDL_Rect placement(int width, int height) {
     return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
+void destroy() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    texture_width = texture_height = 0;
+}
+
 void add_text_keys(const char* text, std::deque<PcKey>& keys) {
     // Only plain ASCII has a PC key; other characters are dropped.
     for (const char* c = text; *c; ++c)
@@ -104,37 +114,38 @@ bool show_mode(int width, int height, int scale) {
     if (!start_video()) return false;
     SdlAllocations sdl_own;
     int s = scale > 0 ? scale : fitting_scale(width, height);
-    if (window) {
-        SDL_SetWindowSize(window, width * s, height * s);
-    } else {
+    if (!window) {
         window = SDL_CreateWindow("qv8", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * s, height * s,
-                                  SDL_WINDOW_RESIZABLE);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window) {
             std::fprintf(stderr, "qv8: cannot open a window: %s\n", SDL_GetError());
             return false;
         }
         if (!make_renderer()) {
-            hide();
+            destroy();
             return false;
         }
         SDL_StartTextInput();
+    } else if (width != texture_width || height != texture_height) {
+        SDL_SetWindowSize(window, width * s, height * s);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    if (make_texture(width, height)) return true;
-    hide();
-    return false;
+    if (!make_texture(width, height)) {
+        destroy();
+        return false;
+    }
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    return true;
 }
 
+// Text mode hides the window rather than closing it: the next graphics mode shows the
+// same window again (an X window id stays valid for the whole run).
 void hide() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    texture_width = texture_height = 0;
+    if (window) SDL_HideWindow(window);
 }
 
-bool visible() { return window != nullptr; }
+bool visible() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN); }
 
 Events pump_events(std::deque<PcKey>& keys, bool ignore_keys) {
     Events seen;
@@ -184,7 +195,7 @@ void present(const Screen& s) {
 }
 
 void shutdown() {
-    hide();
+    destroy();
     // The whole of SDL, audio too: the program is ending, and only SDL_Quit lets go of
     // the desktop bus connection.
     if (video_ready) SDL_Quit();

@@ -6,11 +6,11 @@
 
 namespace host::sdl {
 
-// Opens the window for a width x height mode, or resizes it. scale 0: pick the largest
-// integer scale that fits the desktop. False (with a message on stderr) when no window
-// can be had.
+// Shows the window for a width x height mode, opening or resizing it. scale 0: pick the
+// largest integer scale that fits the desktop. False (with a message on stderr) when no
+// window can be had.
 bool show_mode(int width, int height, int scale);
-void hide();        // text mode: no window
+void hide(); // text mode: the window is hidden until the next graphics mode
 bool visible();
 
 // Takes the pending window events: typed keys are appended (unless ignore_keys).
