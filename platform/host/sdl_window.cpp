@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/keys.h"
 
@@ -21,6 +22,7 @@ SDL_Texture* texture = nullptr;
 int texture_width = 0;
 int texture_height = 0;
 bool video_ready = false;
+bool video_tried = false; // a failure is reported once, not retried
 
 // SDL's desktop bus use (input methods) leaves blocks behind at exit that no SDL call
 // frees; the leak checker of sanitizer builds is told they are not ours.
@@ -36,14 +38,27 @@ struct SdlAllocations {
     SdlAllocations& operator=(const SdlAllocations&) = delete;
 };
 
+// With no desktop SDL falls back to drivers that draw nowhere and never see a key; those
+// are only right when asked for.
+bool shows_on_a_desktop(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 bool start_video() {
-    if (video_ready) return true;
+    if (video_tried) return video_ready;
+    video_tried = true;
     SdlAllocations sdl_own;
     // Ctrl+C in the terminal stays a plain interrupt.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "qv8: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !shows_on_a_desktop(SDL_GetCurrentVideoDriver())) {
+        std::fprintf(stderr, "qv8: no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=dummy "
+                             "to run without one)\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     video_ready = true;
@@ -200,6 +215,7 @@ void shutdown() {
     // the desktop bus connection.
     if (video_ready) SDL_Quit();
     video_ready = false;
+    video_tried = false;
 }
 
 } // namespace host::sdl
