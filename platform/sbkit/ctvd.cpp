@@ -32,6 +32,7 @@ driver::Regs call(unsigned function, unsigned ax = 0, unsigned dx = 0,
                !(image::get_le(ctvdsk_drv + image::kFunctionsAt, 4) >> function & 1)) {
         r.ax = DRV_BAD_FUNCTION;
         r.dx = 0;
+        driver::fail(DRV_BAD_FUNCTION); // what the driver's error call reports next
     } else {
         driver::entry(r);
     }

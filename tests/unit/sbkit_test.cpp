@@ -93,6 +93,7 @@ TEST_F(VoiceDriver, RefusesAMissingOrForeignImageWithAnError) {
     image[8] ^= 1;
     image[12] &= ~(1u << 3); // an image without the init function
     EXPECT_EQ(sb::ctvd_init(32), sb::DRV_BAD_FUNCTION);
+    EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_BAD_FUNCTION) << "what ShowError shows next";
     EXPECT_EQ(sb::ctvd_ext_error(), 0);
 }
 
