@@ -16,16 +16,29 @@ namespace {
 int column = 1; // where the next character goes, 1-based
 int row = 1;
 
-bool on_terminal() { return isatty(fileno(stdout)) != 0; }
+bool on_terminal() {
+    return isatty(fileno(stdout)) != 0;
+}
 
 void track(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         switch (text[i]) {
-        case '\n': ++row; column = 1; break;
-        case '\r': column = 1; break;
-        case '\t': column = (column - 1) / 8 * 8 + 9; break;
-        case '\b': if (column > 1) --column; break;
-        default: ++column; break;
+        case '\n':
+            ++row;
+            column = 1;
+            break;
+        case '\r':
+            column = 1;
+            break;
+        case '\t':
+            column = (column - 1) / 8 * 8 + 9;
+            break;
+        case '\b':
+            if (column > 1) --column;
+            break;
+        default:
+            ++column;
+            break;
         }
     }
 }
@@ -46,7 +59,8 @@ void move_on_pipe(int x, int y) {
         std::putchar(' ');
         ++column;
     }
-    for (; column < x; ++column) std::putchar(' ');
+    for (; column < x; ++column)
+        std::putchar(' ');
 }
 
 } // namespace
@@ -81,8 +95,12 @@ void gotoxy(int x, int y) {
     }
 }
 
-int wherex() { return column; }
-int wherey() { return row; }
+int wherex() {
+    return column;
+}
+int wherey() {
+    return row;
+}
 
 void clrscr() {
     if (on_terminal()) {

@@ -50,17 +50,22 @@ bool key_waiting() {
 }
 
 host::PcKey wait_key() {
-    for (refill(); !bios_slot; refill()) std::this_thread::sleep_for(kIdleSleep);
+    for (refill(); !bios_slot; refill())
+        std::this_thread::sleep_for(kIdleSleep);
     host::PcKey key = *bios_slot;
     bios_slot.reset();
     return key;
 }
 
-int bios_word(host::PcKey key) { return key.scan << 8 | key.ch; }
+int bios_word(host::PcKey key) {
+    return key.scan << 8 | key.ch;
+}
 
 } // namespace
 
-int kbhit() { return unread_scan >= 0 || key_waiting(); }
+int kbhit() {
+    return unread_scan >= 0 || key_waiting();
+}
 
 int getch() {
     if (unread_scan >= 0) {

@@ -51,7 +51,8 @@ void reset_state() {
     operator_gone = false;
     dirty = false;
     forced_scale = 0;
-    for (auto hook : reset_hooks()) hook();
+    for (auto hook : reset_hooks())
+        hook();
 }
 
 void operator_quits() {
@@ -72,7 +73,8 @@ void add_script(const std::string& text, const std::string& source) {
 
 void snap(const std::string& path) {
     if (write_png(the_screen, path)) return;
-    const char* why = the_screen.width == 0 ? "no graphics mode is set" : "the file cannot be written";
+    const char* why =
+        the_screen.width == 0 ? "no graphics mode is set" : "the file cannot be written";
     std::fprintf(stderr, "qv8: SNAP:%s: %s\n", path.c_str(), why);
 }
 
@@ -106,7 +108,8 @@ std::string file_text(const char* path) {
     std::string text;
     char block[4096];
     size_t got = 0;
-    while (file && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    while (file && (got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
     bool failed = !file || std::ferror(file);
     if (file) std::fclose(file);
     if (failed) bad_setting(std::string("QV_KEYS_FILE: cannot read \"") + path + "\"");
@@ -134,15 +137,20 @@ void read_script() {
 
 } // namespace
 
-Screen& screen() { return the_screen; }
+Screen& screen() {
+    return the_screen;
+}
 
-void add_reset_hook(void (*hook)()) { reset_hooks().push_back(hook); }
+void add_reset_hook(void (*hook)()) {
+    reset_hooks().push_back(hook);
+}
 
 void set_video_mode(int width, int height) {
     bool graphics = width > 0 && height > 0;
     the_screen.width = graphics ? width : 0;
     the_screen.height = graphics ? height : 0;
-    the_screen.pixels.assign(static_cast<size_t>(the_screen.width) * static_cast<size_t>(the_screen.height), 0);
+    the_screen.pixels.assign(
+        static_cast<size_t>(the_screen.width) * static_cast<size_t>(the_screen.height), 0);
     dirty = true;
     if (backend != Backend::sdl) return;
     if (!graphics || operator_gone) {
@@ -179,9 +187,13 @@ bool poll_key(PcKey& key) {
     return script_given && next_script_key(key);
 }
 
-bool closed() { return operator_gone; }
+bool closed() {
+    return operator_gone;
+}
 
-void mark_dirty() { dirty = true; }
+void mark_dirty() {
+    dirty = true;
+}
 
 void init_from_environment() {
     reset_state();
@@ -201,9 +213,15 @@ void shutdown() {
 }
 
 namespace memory {
-void push_key(PcKey key) { typed.push_back(key); }
-void push_keys(const std::string& script) { add_script(script, "key script"); }
-void close_window() { operator_quits(); }
+void push_key(PcKey key) {
+    typed.push_back(key);
+}
+void push_keys(const std::string& script) {
+    add_script(script, "key script");
+}
+void close_window() {
+    operator_quits();
+}
 } // namespace memory
 
 } // namespace host

@@ -14,16 +14,18 @@ namespace host {
 struct Screen {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels; // width * height palette entries, row by row
+    std::vector<uint8_t> pixels;                   // width * height palette entries, row by row
     std::array<std::array<uint8_t, 3>, 256> dac{}; // red, green, blue; 6-bit values
 };
 Screen& screen();
 
 // A 6-bit DAC value as an 8-bit colour component (the hardware keeps the low 6 bits).
-constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
+constexpr uint8_t dac_to_8bit(uint8_t v) {
+    return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63);
+}
 
 // Switches the display: a graphics mode of the given size (pixels cleared to 0) opens or
-// resizes the window; 0 x 0 returns to text mode and closes it.
+// resizes the window; 0 x 0 returns to text mode and hides it.
 void set_video_mode(int width, int height);
 
 // One PC key as the BIOS queue holds it: a scan code and a character (0 for extended keys).
@@ -54,8 +56,8 @@ bool write_png(const Screen& s, const std::string& path);
 
 // Back ends. The program uses the SDL one (chosen by init_from_environment); unit tests
 // switch to the in-memory one, whose keys they queue themselves.
-void init_from_environment();  // reads QV_KEYS, QV_KEYS_FILE, QV_SCALE; SDL back end
-void use_memory_backend();     // no window, no devices; resets screen, keys and audio
+void init_from_environment(); // reads QV_KEYS, QV_KEYS_FILE, QV_SCALE; SDL back end
+void use_memory_backend();    // no window, no devices; resets screen, keys and audio
 void shutdown();
 
 // Layers that keep key state of their own (the BIOS queue) register a hook here, so that
@@ -63,9 +65,9 @@ void shutdown();
 void add_reset_hook(void (*hook)());
 
 namespace memory {
-void push_key(PcKey key);                 // queue a key for poll_key
-void push_keys(const std::string& script); // queue a QV_KEYS-style script
-void close_window();                      // behave as if the operator closed the window
+void push_key(PcKey key);                  // queue a key for poll_key
+void push_keys(const std::string& script); // queue a QV_KEYS-style script (bad token: exit 2)
+void close_window();                       // behave as if the operator closed the window
 } // namespace memory
 
 } // namespace host

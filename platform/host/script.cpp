@@ -21,16 +21,17 @@ bool starts_with_word(const std::string& token, const std::string& word) {
 bool read_wait(const std::string& digits, int& ms) {
     const char* end = digits.data() + digits.size();
     auto [at, fault] = std::from_chars(digits.data(), end, ms);
-    return !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) && fault == std::errc{} &&
-           at == end && ms <= kLongestWaitMs;
+    return !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) &&
+           fault == std::errc{} && at == end && ms <= kLongestWaitMs;
 }
 
 bool read_token(const std::string& token, Step& step, std::string& error) {
     if (starts_with_word(token, "WAIT:")) {
         step.kind = Step::Kind::wait;
         if (read_wait(token.substr(5), step.wait_ms)) return true;
-        error = "bad key script token \"" + token + "\": WAIT needs a number of milliseconds (0 to " +
-                std::to_string(kLongestWaitMs) + ")";
+        error = "bad key script token \"" + token +
+                "\": WAIT needs a number of milliseconds (0 to " + std::to_string(kLongestWaitMs) +
+                ")";
         return false;
     }
     if (starts_with_word(token, "SNAP:")) {

@@ -28,8 +28,12 @@ bool video_tried = false; // a failure is reported once, not retried
 // frees; the leak checker of sanitizer builds is told they are not ours.
 struct SdlAllocations {
 #if defined(__SANITIZE_ADDRESS__)
-    SdlAllocations() { __lsan_disable(); }
-    ~SdlAllocations() { __lsan_enable(); }
+    SdlAllocations() {
+        __lsan_disable();
+    }
+    ~SdlAllocations() {
+        __lsan_enable();
+    }
 #else
     SdlAllocations() {}
     ~SdlAllocations() {}
@@ -56,8 +60,9 @@ bool start_video() {
         return false;
     }
     if (!SDL_getenv("SDL_VIDEODRIVER") && !shows_on_a_desktop(SDL_GetCurrentVideoDriver())) {
-        std::fprintf(stderr, "qv8: no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=dummy "
-                             "to run without one)\n");
+        std::fprintf(stderr,
+                     "qv8: no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=dummy "
+                     "to run without one)\n");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -84,7 +89,8 @@ bool make_renderer() {
 bool make_texture(int width, int height) {
     if (texture && texture_width == width && texture_height == height) return true;
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
     texture_width = texture ? width : 0;
     texture_height = texture ? height : 0;
     if (texture) return true;
@@ -130,8 +136,8 @@ bool show_mode(int width, int height, int scale) {
     SdlAllocations sdl_own;
     int s = scale > 0 ? scale : fitting_scale(width, height);
     if (!window) {
-        window = SDL_CreateWindow("qv8", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * s, height * s,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        window = SDL_CreateWindow("qv8", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * s,
+                                  height * s, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!window) {
             std::fprintf(stderr, "qv8: cannot open a window: %s\n", SDL_GetError());
             return false;
@@ -160,7 +166,9 @@ void hide() {
     if (window) SDL_HideWindow(window);
 }
 
-bool visible() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN); }
+bool visible() {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+}
 
 Events pump_events(std::deque<PcKey>& keys, bool ignore_keys) {
     Events seen;
@@ -178,7 +186,8 @@ Events pump_events(std::deque<PcKey>& keys, bool ignore_keys) {
         } else if (event.type == SDL_TEXTINPUT) {
             add_text_keys(event.text.text, keys);
         } else if (event.type == SDL_KEYDOWN) {
-            if (auto key = keys::from_sdl(event.key.keysym.sym, (event.key.keysym.mod & KMOD_ALT) != 0))
+            if (auto key =
+                    keys::from_sdl(event.key.keysym.sym, (event.key.keysym.mod & KMOD_ALT) != 0))
                 keys.push_back(*key);
         }
     }
@@ -191,15 +200,18 @@ void present(const Screen& s) {
     std::array<uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i) {
         auto [r, g, b] = s.dac[i];
-        colours[i] = 0xFF000000u | uint32_t{dac_to_8bit(r)} << 16 | uint32_t{dac_to_8bit(g)} << 8 | dac_to_8bit(b);
+        colours[i] = 0xFF000000u | uint32_t{dac_to_8bit(r)} << 16 | uint32_t{dac_to_8bit(g)} << 8 |
+                     dac_to_8bit(b);
     }
     void* out = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &out, &pitch) != 0) return;
     for (int y = 0; y < s.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + static_cast<size_t>(y) * pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) +
+                                                static_cast<size_t>(y) * pitch);
         const uint8_t* in = s.pixels.data() + static_cast<size_t>(y) * s.width;
-        for (int x = 0; x < s.width; ++x) row[x] = colours[in[x]];
+        for (int x = 0; x < s.width; ++x)
+            row[x] = colours[in[x]];
     }
     SDL_UnlockTexture(texture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -53,7 +53,8 @@ TEST(ConioConsole, GotoxyOnAPipePadsWithBlanksAndLineEnds) {
              conio::printf("VESA256.BGI");
          },
          "#   Driver         4\n7)  VESA256.BGI\n"},
-        {"text already past the column", [] {
+        {"text already past the column",
+         [] {
              conio::printf("ABCDEFG");
              conio::gotoxy(4, conio::wherey());
              conio::printf("x");
@@ -81,7 +82,8 @@ TEST(ConioConsole, GotoxyOnAPipePadsWithBlanksAndLineEnds) {
          },
          "a\tb\rc d\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(printed(c.steps), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(printed(c.steps), c.expected) << c.what;
 }
 
 TEST(ConioConsole, PositionIsTracked) {

@@ -20,11 +20,11 @@ class ConioKeyboard : public testing::Test {
     void TearDown() override { host::use_memory_backend(); }
 
     // kbhit looks at the host only now and then: poll it as a menu loop does.
-    template <typename Test>
-    static int poll_until(Test test) {
+    template <typename Test> static int poll_until(Test test) {
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int got = 0;
-        while (!(got = test()) && std::chrono::steady_clock::now() < give_up) {}
+        while (!(got = test()) && std::chrono::steady_clock::now() < give_up) {
+        }
         return got;
     }
 };

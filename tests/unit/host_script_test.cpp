@@ -21,7 +21,9 @@ using Clock = std::chrono::steady_clock;
 TEST(HostScript, ParsesEveryKindOfToken) {
     std::vector<host::script::Step> steps;
     std::string error;
-    ASSERT_TRUE(host::script::parse("  F6\tALT+F2 s\n7 # WAIT:250 SNAP:out/a.png esc ", steps, error)) << error;
+    ASSERT_TRUE(
+        host::script::parse("  F6\tALT+F2 s\n7 # WAIT:250 SNAP:out/a.png esc ", steps, error))
+        << error;
     ASSERT_EQ(steps.size(), 8u);
     EXPECT_EQ(steps[0].key.scan, 0x40);
     EXPECT_EQ(steps[1].key.scan, 0x69);
@@ -36,7 +38,8 @@ TEST(HostScript, ParsesEveryKindOfToken) {
 }
 
 TEST(HostScript, BadTokensAreNamedAndNothingIsAdded) {
-    for (const char* bad : {"F11", "WAIT:", "WAIT:-5", "WAIT:1x", "WAIT:99999999999", "SNAP:", "ab", "\xc3\xa9"}) {
+    for (const char* bad :
+         {"F11", "WAIT:", "WAIT:-5", "WAIT:1x", "WAIT:99999999999", "SNAP:", "ab", "\xc3\xa9"}) {
         std::vector<host::script::Step> steps(1);
         std::string error;
         EXPECT_FALSE(host::script::parse(std::string("F1 ") + bad + " F2", steps, error)) << bad;
@@ -86,7 +89,8 @@ TEST_F(HostScriptRun, WaitHoldsTheNextKeyFromWhenItIsReached) {
     host::PcKey key;
     auto reached = Clock::now();
     EXPECT_FALSE(host::poll_key(key));
-    while (!host::poll_key(key)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!host::poll_key(key))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GE(Clock::now() - reached, std::chrono::milliseconds(40));
     EXPECT_EQ(key.ch, 'b');
 }
@@ -127,7 +131,8 @@ Png read_png(const std::string& path) {
     png_get_PLTE(png, info, &palette, &entries);
     out.palette.assign(palette, palette + entries);
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+    for (int y = 0; y < out.height; ++y)
+        png_read_row(png, out.pixels.data() + y * out.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return out;
@@ -142,13 +147,15 @@ TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     test_support::TempFolder folder;
     host::set_video_mode(5, 3);
     host::Screen& s = host::screen();
-    for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<uint8_t>(i * 17);
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+        s.pixels[i] = static_cast<uint8_t>(i * 17);
     s.dac[0] = {0, 0, 0};
     s.dac[17] = {63, 32, 1};
     s.dac[255] = {0x7F, 62, 21}; // the DAC keeps the low 6 bits
     host::memory::push_keys("a SNAP:shot.png");
     EXPECT_EQ(next_key().ch, 'a');
-    EXPECT_FALSE(std::filesystem::exists("shot.png")) << "SNAP is reached only when the next key is asked for";
+    EXPECT_FALSE(std::filesystem::exists("shot.png"))
+        << "SNAP is reached only when the next key is asked for";
     EXPECT_EQ(next_key().ch, 27);
 
     Png png = read_png("shot.png");
@@ -158,7 +165,9 @@ TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(png.pixels, s.pixels);
     ASSERT_EQ(png.palette.size(), 256u);
-    auto rgb = [&](int i) { return std::array<int, 3>{png.palette[i].red, png.palette[i].green, png.palette[i].blue}; };
+    auto rgb = [&](int i) {
+        return std::array<int, 3>{png.palette[i].red, png.palette[i].green, png.palette[i].blue};
+    };
     EXPECT_EQ(rgb(0), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(rgb(17), (std::array<int, 3>{255, 130, 4}));
     EXPECT_EQ(rgb(255), (std::array<int, 3>{255, 251, 85}));
