@@ -132,6 +132,26 @@ TEST_F(VoiceDriver, FileIsAValidVoiceFileWhileTheRecordingRuns) {
     dos::close(handle);
 }
 
+// A block's length has 24 bits: a recording of more than 23 minutes goes on in a new block.
+TEST_F(VoiceDriver, LongRecordingContinuesInANewSoundBlock) {
+    const size_t full = 0xFFFFFF - 2;
+    Bytes samples = ramp(full + 1000);
+    host::audio::memory::set_capture(samples);
+    ASSERT_EQ(sb::ctvd_init(32), 0);
+    int handle = dos::creat("LONG.VOC");
+    ASSERT_EQ(sb::ctvd_input(handle, 12000), 0);
+    ASSERT_TRUE(eventually([] { return sb::ct_voice_status == 0; }));
+    dos::close(handle);
+    Bytes expected = Voc()
+                         .sound(173, Bytes(samples.begin(), samples.begin() + long(full)))
+                         .sound(173, Bytes(samples.begin() + long(full), samples.end()))
+                         .end()
+                         .bytes;
+    Bytes file = read_file("LONG.VOC");
+    ASSERT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(file == expected);
+}
+
 TEST_F(VoiceDriver, RateComesFromTheCardsTimeConstant) {
     ASSERT_EQ(sb::ctvd_init(32), 0);
     struct {
