@@ -1,0 +1,90 @@
+# Decoding with the installed program and tools. F2 decodes the TEMP.VOC in the working
+# folder (no sound card here, so nothing is recorded over it); a missing TEMP.VOC is
+# reported and "Display Complete" still follows. Then qv8-encode and qv8-decode: help,
+# bad input, every picture format giving the same signal, PNG and PCX output, --vis.
+set -euo pipefail
+source "$QV8_SOURCE/tests/e2e/lib.sh"
+prepare_folder
+ENCODE="$QV8_PREFIX/bin/qv8-encode"
+DECODE="$QV8_PREFIX/bin/qv8-decode"
+
+# A 64 x 48 plain PGM: eight gray bars above, a checkerboard of 8 x 8 squares below.
+make_pgm() {
+    echo "P2 64 48 255"
+    for ((y = 0; y < 48; y++)); do
+        row=""
+        for ((x = 0; x < 64; x++)); do
+            if ((y < 24)); then v=$((x / 8 * 255 / 7)); else v=$(((x / 8 + y / 8) % 2 * 255)); fi
+            row="$row $v"
+        done
+        echo "$row"
+    done
+}
+make_pgm >test.pgm
+"$ENCODE" test.pgm TEMP.VOC || fail "qv8-encode failed"
+cp TEMP.VOC sent.voc
+
+run_qv8() { # KEYS LOG
+    QV_KEYS="$1" "$QV8" </dev/null >"$2" 2>&1 || fail "qv8 failed with keys '$1': $(cat "$2")"
+}
+
+# F2: the picture, the captions and "Display Complete".
+run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2.png F10" f2.log
+cmp -s TEMP.VOC sent.voc || fail "F2 changed TEMP.VOC"
+golden_compare decode_f2.png decode_f2
+
+# Parameters changed first (contrast at its limit of 17, black up to 1600) give another
+# picture; the read-outs show the limits.
+run_qv8 "SPACE ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F3 ALT+F3 ALT+F3 F2 WAIT:1500
+         SNAP:decode_f2_params.png F10" params.log
+golden_compare decode_f2_params.png decode_f2_params
+
+# No TEMP.VOC: "Can't find file" in the picture window, and the program goes on.
+mv TEMP.VOC kept.voc
+run_qv8 "SPACE F2 WAIT:1000 SNAP:decode_f2_missing.png F10" missing.log
+golden_compare decode_f2_missing.png decode_f2_missing
+mv kept.voc TEMP.VOC
+
+# The tools: help and version, bad input on stderr with a non-zero status.
+for tool in "$ENCODE" "$DECODE"; do
+    "$tool" --help | grep -q '^usage:' || fail "$tool --help"
+    "$tool" --version | grep -q '^qv8-' || fail "$tool --version"
+done
+expect_failure() { # MESSAGE-PART COMMAND...
+    local part=$1
+    shift
+    if "$@" >out.txt 2>err.txt; then fail "'$*' succeeded"; fi
+    grep -q -- "$part" err.txt || fail "'$*' said: $(cat err.txt)"
+}
+expect_failure "cannot open" "$ENCODE" missing.pgm out.voc
+printf 'hello' >junk.bin
+expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
+expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
+expect_failure "needed" "$ENCODE" test.pgm
+expect_failure "no such file" "$DECODE" missing.voc out.png
+expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
+expect_failure "--contrast" "$DECODE" --contrast 40 TEMP.VOC out.png
+
+# The same picture as PNG and as PCX makes the same signal.
+convert test.pgm test.png
+convert test.pgm -type Palette test.pcx
+"$ENCODE" test.png png.voc && cmp -s png.voc TEMP.VOC || fail "PNG input gives another signal"
+"$ENCODE" test.pcx pcx.voc && cmp -s pcx.voc TEMP.VOC || fail "PCX input gives another signal"
+
+# qv8-decode writes what F2 shows in the picture window, as PNG and as PCX.
+"$DECODE" TEMP.VOC window.png || fail "qv8-decode to PNG failed"
+as_ppm() { convert "$@" -depth 8 ppm:-; }
+cmp -s <(as_ppm window.png) <(as_ppm decode_f2.png -crop 257x257+343+101 +repage) \
+    || fail "qv8-decode's picture differs from the one F2 shows"
+"$DECODE" TEMP.VOC window.pcx || fail "qv8-decode to PCX failed"
+[ "$(identify -format '%wx%h' window.pcx)" = 257x257 ] || fail "window.pcx is not 257 x 257"
+cmp -s <(as_ppm window.png) <(as_ppm window.pcx) || fail "the PCX picture differs from the PNG one"
+
+# --vis adds the 910 ms leader: 10964 samples at 12048 Hz. --rate 8000 is a type-1 block.
+"$ENCODE" --vis test.pgm vis.voc
+[ $(($(stat -c %s vis.voc) - $(stat -c %s TEMP.VOC))) -eq 10964 ] || fail "--vis did not add 910 ms"
+"$ENCODE" --rate 8000 test.pgm slow.voc
+[ "$(od -An -tu1 -j26 -N1 slow.voc | tr -d ' ')" = 1 ] || fail "8000 Hz is not a type-1 block"
+[ "$(soxi -r slow.voc)" = 8000 ] || fail "sox reads slow.voc at $(soxi -r slow.voc) Hz"
+[ "$(soxi -r TEMP.VOC)" = 12048 ] || fail "sox reads TEMP.VOC at $(soxi -r TEMP.VOC) Hz"
+echo "test_decode: ok"
