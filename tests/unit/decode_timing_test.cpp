@@ -102,7 +102,9 @@ TEST_F(TimingTest, HandOverMakesSteadyFullCycles) {
             qv::positive();
         else
             qv::negative();
-        if (half > 2) EXPECT_NEAR(qv::timep + qv::timen, 6.005f * st, 1e-9) << "half-cycle " << half;
+        if (half > 2) {
+            EXPECT_NEAR(qv::timep + qv::timen, 6.005f * st, 1e-9) << "half-cycle " << half;
+        }
         qv::get_point();
     }
 }
