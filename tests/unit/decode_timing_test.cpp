@@ -39,23 +39,25 @@ class TimingTest : public DecodeTest {
 
 // The examples: a crossing between 200 and 100 lies 0.73 of an interval after 200, and
 // the 0.28 measured from 128 is carried (1.01 in all); upward from 100 to 200, 0.27 before
-// the crossing and 0.73 carried.
-TEST_F(TimingTest, DownwardCrossingInterpolatesAndCarriesFrom128) {
-    start({200, 100}, 4000);
-    const float st = qv::sample_time;
-    qv::positive();
-    EXPECT_FLOAT_EQ(qv::n8, 0.73f * st);
-    EXPECT_FLOAT_EQ(qv::n6, 0.28f * st);
-    EXPECT_FLOAT_EQ(qv::timep, 1.73f * st); // one whole interval from entry, plus 0.73
-}
-
-TEST_F(TimingTest, UpwardCrossingInterpolatesAndCarriesFrom127) {
-    start({100, 200}, 4000);
-    const float st = qv::sample_time;
-    qv::negative();
-    EXPECT_FLOAT_EQ(qv::n8, 0.27f * st);
-    EXPECT_FLOAT_EQ(qv::n6, 0.73f * st);
-    EXPECT_FLOAT_EQ(qv::timen, 1.27f * st);
+// the crossing and 0.73 carried. The duration adds one whole interval from the entry.
+TEST_F(TimingTest, CrossingsInterpolateAndCarry) {
+    struct Crossing {
+        Bytes samples;
+        void (*routine)();
+        float* duration;
+        float before, carried;
+    };
+    const Crossing crossings[] = {{{200, 100}, qv::positive, &qv::timep, 0.73f, 0.28f},
+                                  {{100, 200}, qv::negative, &qv::timen, 0.27f, 0.73f}};
+    for (const auto& c : crossings) {
+        start(c.samples, 4000);
+        qv::n6 = 0; // no carry from before
+        const float st = qv::sample_time;
+        c.routine();
+        EXPECT_FLOAT_EQ(qv::n8, c.before * st) << int(c.samples[0]);
+        EXPECT_FLOAT_EQ(qv::n6, c.carried * st) << int(c.samples[0]);
+        EXPECT_FLOAT_EQ(*c.duration, (1 + c.before) * st) << int(c.samples[0]);
+    }
 }
 
 TEST_F(TimingTest, ShortHalfCycleIsFloored) {
