@@ -7,10 +7,10 @@ prepare_folder
 
 samples=$((600 * 12048))
 head -c "$samples" /dev/urandom >long.raw
-# 512 samples a millisecond: the input is in after about 15 s (40 s are allowed). Esc
+# 512 samples a millisecond: the input is in after about 15 s (30 s are allowed). Esc
 # stops the recording; a second Esc, once the recorder has gone, stops the decoding.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=long.raw SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=1 \
-QV_KEYS="SPACE F2 WAIT:40000 ESC WAIT:2000 ESC F10" "$QV8" </dev/null >run.out 2>&1 \
+QV_KEYS="SPACE F2 WAIT:30000 ESC WAIT:2000 ESC F10" "$QV8" </dev/null >run.out 2>&1 \
     || fail "qv8 failed: $(cat run.out)"
 
 count=$(check_recording TEMP.VOC)
