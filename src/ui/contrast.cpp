@@ -25,46 +25,44 @@ void sync_readout() { readout(30, "SYNC   <       Hz      ", sync); }
 void black_readout() { readout(50, "BLACK          Hz      ", black); }
 void contrast_readout() { readout(70, "CONTRAST       Hz Steps", increment); }
 
+// Moves a parameter by step and holds it at the limit it reaches or passes.
+static void step_to_limit(int16_t& parameter, int step, int limit) {
+    parameter = int16_t(parameter + step);
+    if (step > 0 ? parameter >= limit : parameter <= limit) parameter = int16_t(limit);
+}
+
 int sync_higher() {
-    sync += 50;
-    if (sync >= 1500) sync = 1500;
+    step_to_limit(sync, 50, 1500);
     sync_readout();
     return 0;
 }
 
 int sync_lower() {
-    sync -= 50;
-    if (sync <= 1000) sync = 1000;
+    step_to_limit(sync, -50, 1000);
     sync_readout();
     return 0;
 }
 
 int bright_higher() {
-    black += 50;
-    if (black >= 1600) black = 1600;
+    step_to_limit(black, 50, 1600);
     black_readout();
     return 0;
 }
 
 int bright_lower() {
-    black -= 50;
-    if (black <= 1200) black = 1200;
+    step_to_limit(black, -50, 1200);
     black_readout();
     return 0;
 }
 
 int contrast_higher() {
-    const int limit = 17;
-    increment += 1;
-    if (increment >= limit) increment = limit;
+    step_to_limit(increment, 1, 17);
     contrast_readout();
     return 0;
 }
 
 int contrast_lower() {
-    const int limit = 2;
-    increment -= 1;
-    if (increment <= limit) increment = limit;
+    step_to_limit(increment, -1, 2);
     contrast_readout();
     return 0;
 }
