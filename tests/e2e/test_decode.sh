@@ -70,6 +70,17 @@ convert test.pgm test.png
 convert test.pgm -type Palette test.pcx
 "$ENCODE" test.png png.voc && cmp -s png.voc TEMP.VOC || fail "PNG input gives another signal"
 "$ENCODE" test.pcx pcx.voc && cmp -s pcx.voc TEMP.VOC || fail "PCX input gives another signal"
+# A 1-bit PCX made by hand (16 x 2: white then black, black then white) and the same PGM.
+{
+    printf '\x0a\x05\x01\x01\0\0\0\0\x0f\0\x01\0'
+    head -c 53 /dev/zero
+    printf '\x01\x02\0'
+    head -c 60 /dev/zero
+    printf '\xc1\xff\x00\x00\xc1\xff'
+} >mono.pcx
+printf 'P2 16 2 1\n1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1\n' >mono.pgm
+"$ENCODE" mono.pcx mono_pcx.voc && "$ENCODE" mono.pgm mono_pgm.voc && cmp -s mono_pcx.voc mono_pgm.voc \
+    || fail "a 1-bit PCX gives another signal than the same PGM"
 
 # qv8-decode writes what F2 shows in the picture window, as PNG and as PCX.
 "$DECODE" TEMP.VOC window.png || fail "qv8-decode to PNG failed"
