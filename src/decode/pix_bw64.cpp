@@ -33,12 +33,12 @@ constexpr int left_column = 343;
 constexpr int top_row = 101;
 constexpr int last_run_column = 599;
 
-constexpr double pixel_time = 0.000260416;            // 256 pixels make one line
-constexpr double longest_cycle = 0.000833;            // 1200.48 Hz
+constexpr double pixel_time = 0.000260416; // 256 pixels make one line
+constexpr double longest_cycle = 0.000833; // 1200.48 Hz
 constexpr float longest_cycle_taken = 0.000833f;
-constexpr double sync_pixel_time = 0.0008333;         // the period of 1200.05 Hz
-constexpr double over_white_pixel_time = 0.0004347;   // the period of 2300.4 Hz
-constexpr uint16_t sync_tone = 1200;                   // a cycle counted into a line sync
+constexpr double sync_pixel_time = 0.0008333;       // the period of 1200.05 Hz
+constexpr double over_white_pixel_time = 0.0004347; // the period of 2300.4 Hz
+constexpr uint16_t sync_tone = 1200;                // a cycle counted into a line sync
 constexpr uint16_t no_level_search = 2312;
 
 constexpr int darkest = 16;
@@ -131,7 +131,8 @@ static unsigned char next_byte() {
 }
 
 void read_file_header() {
-    for (int i = 0; i < 20; ++i) file_type[i] = char(next_byte());
+    for (int i = 0; i < 20; ++i)
+        file_type[i] = char(next_byte());
     for (auto* field : {offset, file_version, file_id_code}) {
         field[0] = next_byte();
         field[1] = next_byte();
@@ -147,15 +148,18 @@ bool read_block_header() {
         PIX_DONE = 1;
         return false;
     }
-    for (auto& byte : block_length) byte = next_byte();
+    for (auto& byte : block_length)
+        byte = next_byte();
     uint32_t fields = 2;
     if (block_type[0] == 1) {
         sample_rate[0] = next_byte();
         pack_method[0] = next_byte();
     } else {
-        for (int i = 0; i < 4; ++i) sample_rate[i] = next_byte();
+        for (int i = 0; i < 4; ++i)
+            sample_rate[i] = next_byte();
         pack_method[0] = next_byte();
-        for (int i = 0; i < 7; ++i) next_byte(); // channels, format, reserved: never consulted
+        for (int i = 0; i < 7; ++i)
+            next_byte(); // channels, format, reserved: never consulted
         fields = 12;
     }
     a = 0;

@@ -5,17 +5,17 @@
 namespace qv {
 
 // Decoder state, kept between decodes where the design says so.
-extern int xx1;               // next column to paint
-extern int yy1;               // upper row of the current line: 101, 103, ... 355
-extern int end_o_picture;     // the last line position before wrapping to 101
-extern int horiz_pulse;       // sync cycles counted for the line sync
-extern int vert_pulse;        // sync cycles since a picture pixel last cleared it
-extern int skipping;          // the line start moves to this sync cycle
-extern int pixel_on_off;      // 1 on the half-cycle that completes a full cycle
-extern float time_total;      // the latest full cycle, seconds
-extern uint16_t freq_cycle;   // the latest full cycle, whole Hz
-extern int color;             // palette entry being painted
-extern int step;              // upper bound of the level under test, Hz
+extern int xx1;             // next column to paint
+extern int yy1;             // upper row of the current line: 101, 103, ... 355
+extern int end_o_picture;   // the last line position before wrapping to 101
+extern int horiz_pulse;     // sync cycles counted for the line sync
+extern int vert_pulse;      // sync cycles since a picture pixel last cleared it
+extern int skipping;        // the line start moves to this sync cycle
+extern int pixel_on_off;    // 1 on the half-cycle that completes a full cycle
+extern float time_total;    // the latest full cycle, seconds
+extern uint16_t freq_cycle; // the latest full cycle, whole Hz
+extern int color;           // palette entry being painted
+extern int step;            // upper bound of the level under test, Hz
 extern float samples_per_pixel;
 extern int positions_on_line; // samples per picture line
 

@@ -84,8 +84,12 @@ template <bool above> static float half_cycle() {
     return measured;
 }
 
-void positive() { timep = half_cycle<true>(); }
+void positive() {
+    timep = half_cycle<true>();
+}
 
-void negative() { timen = half_cycle<false>(); }
+void negative() {
+    timen = half_cycle<false>();
+}
 
 } // namespace qv

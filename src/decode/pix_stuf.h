@@ -5,16 +5,16 @@
 namespace qv {
 
 // Reader state: one VOC file at a time through a 512-byte buffer.
-extern int fp1;                // handle of the open sound file
+extern int fp1; // handle of the open sound file
 extern unsigned char data[512];
-extern uint16_t buff_size;     // bytes asked for by the latest fill
-extern uint16_t buff_read;     // bytes the latest fill really delivered
-extern int count_buff;         // index of the next byte to hand out
-extern uint16_t number;        // the byte handed out last
-extern uint32_t a;             // bytes handed out since the block's fields were read
-extern uint32_t length;        // samples in the current block; 0 while none is in force
-extern int position_count;     // samples since the decoder last set it to 0
-extern float sr;               // sample rate of the current block, Hz
+extern uint16_t buff_size; // bytes asked for by the latest fill
+extern uint16_t buff_read; // bytes the latest fill really delivered
+extern int count_buff;     // index of the next byte to hand out
+extern uint16_t number;    // the byte handed out last
+extern uint32_t a;         // bytes handed out since the block's fields were read
+extern uint32_t length;    // samples in the current block; 0 while none is in force
+extern int position_count; // samples since the decoder last set it to 0
+extern float sr;           // sample rate of the current block, Hz
 
 // Header fields as the decoder reads them.
 extern char file_type[21];

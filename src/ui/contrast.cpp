@@ -21,9 +21,15 @@ void readout(int b, const char* label, int value) {
 
 } // namespace
 
-void sync_readout() { readout(30, "SYNC   <       Hz      ", sync); }
-void black_readout() { readout(50, "BLACK          Hz      ", black); }
-void contrast_readout() { readout(70, "CONTRAST       Hz Steps", increment); }
+void sync_readout() {
+    readout(30, "SYNC   <       Hz      ", sync);
+}
+void black_readout() {
+    readout(50, "BLACK          Hz      ", black);
+}
+void contrast_readout() {
+    readout(70, "CONTRAST       Hz Steps", increment);
+}
 
 // Moves a parameter by step and holds it at the limit it reaches or passes.
 static void step_to_limit(int16_t& parameter, int step, int limit) {
@@ -68,8 +74,8 @@ int contrast_lower() {
 }
 
 bool parameter_key(int key) {
-    static int (*const routines[6])() = {sync_higher, sync_lower, bright_higher,
-                                        bright_lower, contrast_higher, contrast_lower};
+    static int (*const routines[6])() = {sync_higher,  sync_lower,      bright_higher,
+                                         bright_lower, contrast_higher, contrast_lower};
     if (key < KEY_ALT_F1 || key > KEY_ALT_F6) return false;
     DONE = 0;
     routines[key - KEY_ALT_F1]();

@@ -23,7 +23,8 @@ constexpr unsigned rate = 12048;
 encoder::Gray test_picture() {
     encoder::Gray p{encoder::columns, encoder::lines, {}};
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) p.pixels.push_back(uint8_t((x * 255 / p.width + y * 16) % 256));
+        for (int x = 0; x < p.width; ++x)
+            p.pixels.push_back(uint8_t((x * 255 / p.width + y * 16) % 256));
     return p;
 }
 
@@ -38,10 +39,11 @@ void BM_pix64(benchmark::State& state) {
 
     std::vector<uint8_t> samples;
     const auto one = encoder::signal(test_picture(), rate, true);
-    for (int i = 0; i < pictures; ++i) samples.insert(samples.end(), one.begin(), one.end());
+    for (int i = 0; i < pictures; ++i)
+        samples.insert(samples.end(), one.begin(), one.end());
     const auto voc = encoder::voc_file(samples, rate);
-    std::ofstream("TEMP.VOC", std::ios::binary).write(reinterpret_cast<const char*>(voc.data()),
-                                                      std::streamsize(voc.size()));
+    std::ofstream("TEMP.VOC", std::ios::binary)
+        .write(reinterpret_cast<const char*>(voc.data()), std::streamsize(voc.size()));
 
     host::use_memory_backend();
     host::set_video_mode(640, 480);
@@ -49,7 +51,8 @@ void BM_pix64(benchmark::State& state) {
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
 
-    for (auto _ : state) qv::pix64();
+    for (auto _ : state)
+        qv::pix64();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(samples.size()));
     state.counters["signal_seconds"] = double(samples.size()) / rate;
 

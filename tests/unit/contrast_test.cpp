@@ -21,17 +21,33 @@ struct ClampCase {
     int readout_y;
 };
 
-void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<ClampCase> clamp_cases() {
     return {
         {"SyncHigher", qv::KEY_ALT_F1, &qv::sync, 1350, {1400, 1450, 1500, 1500}, 30},
-        {"SyncLower", qv::KEY_ALT_F2, &qv::sync, 1350,
-         {1300, 1250, 1200, 1150, 1100, 1050, 1000, 1000}, 30},
+        {"SyncLower",
+         qv::KEY_ALT_F2,
+         &qv::sync,
+         1350,
+         {1300, 1250, 1200, 1150, 1100, 1050, 1000, 1000},
+         30},
         {"BrightHigher", qv::KEY_ALT_F3, &qv::black, 1500, {1550, 1600, 1600}, 50},
-        {"BrightLower", qv::KEY_ALT_F4, &qv::black, 1500, {1450, 1400, 1350, 1300, 1250, 1200, 1200}, 50},
+        {"BrightLower",
+         qv::KEY_ALT_F4,
+         &qv::black,
+         1500,
+         {1450, 1400, 1350, 1300, 1250, 1200, 1200},
+         50},
         {"ContrastHigher", qv::KEY_ALT_F5, &qv::increment, 12, {13, 14, 15, 16, 17, 17}, 70},
-        {"ContrastLower", qv::KEY_ALT_F6, &qv::increment, 12, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2}, 70},
+        {"ContrastLower",
+         qv::KEY_ALT_F6,
+         &qv::increment,
+         12,
+         {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2},
+         70},
         // from a value off the 50 Hz grid the clamp still lands on the limit
         {"SyncHigherOffGrid", qv::KEY_ALT_F1, &qv::sync, 1475, {1500}, 30},
         {"BrightLowerOffGrid", qv::KEY_ALT_F4, &qv::black, 1220, {1200}, 50},
@@ -79,8 +95,8 @@ TEST_P(ClampTable, StepsClampAndRedraw) {
         ASSERT_TRUE(qv::parameter_key(c.key));
         EXPECT_EQ(*c.parameter, expected);
         EXPECT_EQ(qv::DONE, 0);
-        EXPECT_EQ(std::string(qv::buf), std::string(6 - std::to_string(expected).size(), ' ') +
-                                            std::to_string(expected));
+        EXPECT_EQ(std::string(qv::buf),
+                  std::string(6 - std::to_string(expected).size(), ' ') + std::to_string(expected));
         expect_value_drawn(c.readout_y, int(std::to_string(expected).size()));
     }
     EXPECT_EQ(bgi::getcolor(), qv::YELLOW);

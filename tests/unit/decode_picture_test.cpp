@@ -21,7 +21,8 @@ using namespace decode_fixtures;
 // so that the last low half ends on a crossing too.
 Bytes tones(uint32_t rate, const std::vector<std::pair<int, int>>& segments) {
     Bytes samples(3, 28);
-    for (auto [half, cycles] : segments) square(samples, half, cycles);
+    for (auto [half, cycles] : segments)
+        square(samples, half, cycles);
     samples.insert(samples.end(), 3, 228);
     Bytes file = voc_header();
     add_type9(file, rate, samples);
@@ -31,7 +32,9 @@ Bytes tones(uint32_t rate, const std::vector<std::pair<int, int>>& segments) {
 
 // The rate at which square cycles of 2 * half samples measure f Hz (whole hertz,
 // truncated): half a hertz above f keeps float rounding away from the bounds.
-uint32_t rate_for(int f, int half) { return uint32_t(std::lround((f + 0.5) * (2 * half + 0.005))); }
+uint32_t rate_for(int f, int half) {
+    return uint32_t(std::lround((f + 0.5) * (2 * half + 0.005)));
+}
 
 // 12000 Hz: 10-sample cycles measure 1199 Hz (sync), 6-sample ones 1998 Hz (entry 57).
 constexpr uint32_t rate = 12000;
@@ -62,21 +65,24 @@ TEST_P(LevelTable, FrequencyPaintsItsEntry) {
 
 // Entry 15 + k for the smallest k >= 1 with f <= black + k * increment, at most 79; a
 // frequency on a bound belongs to the level below it.
-INSTANTIATE_TEST_SUITE_P(Levels, LevelTable,
-                         testing::Values(LevelCase{1400, 1500, 12, 16}, LevelCase{1512, 1500, 12, 16},
-                                         LevelCase{1513, 1500, 12, 17}, LevelCase{1900, 1500, 12, 49},
-                                         LevelCase{2256, 1500, 12, 78}, LevelCase{2257, 1500, 12, 79},
-                                         LevelCase{2280, 1500, 12, 79}, LevelCase{1602, 1600, 2, 16},
-                                         LevelCase{1603, 1600, 2, 17}, LevelCase{1727, 1600, 2, 79},
-                                         LevelCase{1404, 1200, 17, 27}, LevelCase{1405, 1200, 17, 28}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelTable,
+    testing::Values(LevelCase{1400, 1500, 12, 16}, LevelCase{1512, 1500, 12, 16},
+                    LevelCase{1513, 1500, 12, 17}, LevelCase{1900, 1500, 12, 49},
+                    LevelCase{2256, 1500, 12, 78}, LevelCase{2257, 1500, 12, 79},
+                    LevelCase{2280, 1500, 12, 79}, LevelCase{1602, 1600, 2, 16},
+                    LevelCase{1603, 1600, 2, 17}, LevelCase{1727, 1600, 2, 79},
+                    LevelCase{1404, 1200, 17, 27}, LevelCase{1405, 1200, 17, 28}));
 
 struct SyncCase {
-    int cycles;          // sync cycles between two stretches of picture
-    int line_row;        // yy1 after the decode
-    int horiz_pulse;     // and the sync count
+    int cycles;      // sync cycles between two stretches of picture
+    int line_row;    // yy1 after the decode
+    int horiz_pulse; // and the sync count
 };
 
-void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.cycles << " sync cycles"; }
+void PrintTo(const SyncCase& c, std::ostream* os) {
+    *os << c.cycles << " sync cycles";
+}
 
 class SyncTable : public DecodeTest, public testing::WithParamInterface<SyncCase> {};
 
@@ -95,13 +101,14 @@ TEST_P(SyncTable, SixCyclesMakeALineSync) {
 // Four cycles are cleared by the next picture pixel; after exactly five the count stays
 // and level painting stays off; from six on the rise ends the line.
 INSTANTIATE_TEST_SUITE_P(Cycles, SyncTable,
-                         testing::Values(SyncCase{4, 101, 0}, SyncCase{5, 101, 5}, SyncCase{6, 103, 0},
-                                         SyncCase{7, 103, 0}, SyncCase{8, 103, 0}, SyncCase{20, 103, 0}));
+                         testing::Values(SyncCase{4, 101, 0}, SyncCase{5, 101, 5},
+                                         SyncCase{6, 103, 0}, SyncCase{7, 103, 0},
+                                         SyncCase{8, 103, 0}, SyncCase{20, 103, 0}));
 
 TEST_F(DecodeTest, FiveSyncCyclesStopLevelPainting) {
     decode(tones(rate, {{video_half, 40}, {sync_half, 5}, {video_half, 100}}));
     EXPECT_EQ(pixel(560, 101), 0u); // the line would have reached here without the five
-    reset_decoder_state(); // the count of five would carry into this decode
+    reset_decoder_state();          // the count of five would carry into this decode
     decode(tones(rate, {{video_half, 40}, {sync_half, 4}, {video_half, 100}}));
     EXPECT_EQ(pixel(560, 101), video_entry);
 }
@@ -121,7 +128,8 @@ TEST_F(DecodeTest, ThirtySyncCyclesHoldPaintingUntilAnOverWhiteRun) {
     // start and clears the counters, and the level (entry 56) follows.
     host::set_video_mode(640, 480);
     reset_decoder_state();
-    decode(tones(rate_for(1992, video_half), {{video_half, 40}, {sync_half, 30}, {video_half, 100}}));
+    decode(
+        tones(rate_for(1992, video_half), {{video_half, 40}, {sync_half, 30}, {video_half, 100}}));
     EXPECT_EQ(pixel(343, 103), 79u);
     EXPECT_EQ(pixel(450, 103), 56u);
     EXPECT_EQ(qv::vert_pulse, 0);
@@ -169,7 +177,8 @@ TEST_F(DecodeTest, SyncBelow1200NeverSyncs) {
 std::vector<uint8_t> region(int left, int top, int right, int bottom) {
     std::vector<uint8_t> out;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) out.push_back(uint8_t(bgi::getpixel(x, y)));
+        for (int x = left; x <= right; ++x)
+            out.push_back(uint8_t(bgi::getpixel(x, y)));
     return out;
 }
 
@@ -217,7 +226,8 @@ TEST_F(DecodeTest, EachBlockWritesItsCaptions) {
 
 TEST_F(DecodeTest, DecodeLoadsTheGrayScaleAndLevelBar) {
     decode(video_block_file(0));
-    for (int k = 0; k < 64; ++k) EXPECT_EQ(host::screen().dac[size_t(16 + k)][0], k);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ(host::screen().dac[size_t(16 + k)][0], k);
     EXPECT_EQ(pixel(201, 101), 16u);
     EXPECT_EQ(pixel(250, 357), 79u);
 }

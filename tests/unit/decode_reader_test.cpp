@@ -53,11 +53,14 @@ struct ReaderCase {
     std::vector<Block> expected;
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Bytes with(std::initializer_list<std::function<void(Bytes&)>> parts, bool terminator = true) {
     Bytes file = voc_header();
-    for (const auto& part : parts) part(file);
+    for (const auto& part : parts)
+        part(file);
     if (terminator) file.push_back(0);
     return file;
 }
@@ -81,31 +84,50 @@ std::vector<ReaderCase> reader_cases() {
     const Bytes header = voc_header();
     const Bytes thousand = counting(1000), six_hundred = counting(600, 1), fifty = counting(50, 2);
     return {
-        {"OneBlockOverManyFills", with({[&](Bytes& f) { add_type1(f, 173, thousand); }}),
+        {"OneBlockOverManyFills",
+         with({[&](Bytes& f) { add_type1(f, 173, thousand); }}),
          {{12048, thousand}}},
         {"TwoConsecutiveBlocks",
          with({[&](Bytes& f) { add_type1(f, 173, six_hundred); },
                [&](Bytes& f) { add_type9(f, 44100, fifty); }}),
          {{12048, six_hundred}, {44100, fifty}}},
-        {"BlockEndingInsideItsHeaderFill", decoy_at_512(10),
+        {"BlockEndingInsideItsHeaderFill",
+         decoy_at_512(10),
          {{12048, counting(10)}, {10000, counting(5, 9)}}},
-        {"TinyBlockThenHeaderInShortFills", decoy_at_512(2),
+        {"TinyBlockThenHeaderInShortFills",
+         decoy_at_512(2),
          {{12048, counting(2)}, {10000, counting(5, 9)}}},
         {"Type9At44100", with({[&](Bytes& f) { add_type9(f, 44100, fifty); }}), {{44100, fifty}}},
-        {"TimeConstant0Gives3906", with({[&](Bytes& f) { add_type1(f, 0, fifty); }}), {{3906, fifty}}},
+        {"TimeConstant0Gives3906",
+         with({[&](Bytes& f) { add_type1(f, 0, fifty); }}),
+         {{3906, fifty}}},
         {"TerminatorRightAfterHeader", with({}), {}},
-        {"OtherBlockTypeEnds", with({[&](Bytes& f) { f.push_back(2); put24(f, 4); }}), {}},
+        {"OtherBlockTypeEnds",
+         with({[&](Bytes& f) {
+             f.push_back(2);
+             put24(f, 4);
+         }}),
+         {}},
         {"TruncatedFileDeliversWhatItHolds",
          with({[&](Bytes& f) { add_type1(f, 173, six_hundred, 1002); }}, false),
          {{12048, six_hundred}}},
-        {"NoTerminatorEndsAtEndOfFile", with({[&](Bytes& f) { add_type1(f, 173, fifty); }}, false),
+        {"NoTerminatorEndsAtEndOfFile",
+         with({[&](Bytes& f) { add_type1(f, 173, fifty); }}, false),
          {{12048, fifty}}},
         {"Type1ShorterThanItsFields", with({[&](Bytes& f) { add_type1(f, 173, fifty, 1); }}), {}},
-        {"Type9ShorterThanItsFields", with({[&](Bytes& f) { add_type9(f, 44100, fifty, 11); }}), {}},
+        {"Type9ShorterThanItsFields",
+         with({[&](Bytes& f) { add_type9(f, 44100, fifty, 11); }}),
+         {}},
         {"Type9RateZero", with({[&](Bytes& f) { add_type9(f, 0, fifty); }}), {}},
         {"EmptyFile", {}, {}},
         {"FileShorterThanItsHeader", Bytes(header.begin(), header.begin() + 10), {}},
-        {"HeaderOfABlockCutShort", with({[&](Bytes& f) { f.push_back(9); put24(f, 100); }}, false), {}},
+        {"HeaderOfABlockCutShort",
+         with({[&](Bytes& f) {
+                  f.push_back(9);
+                  put24(f, 100);
+              }},
+              false),
+         {}},
     };
 }
 
@@ -139,12 +161,14 @@ TEST_F(DecodeTest, FillsFollowTheBlock) {
     ASSERT_TRUE(read_block_header());
     EXPECT_EQ(length, 1000u);
     EXPECT_EQ(count_buff, 32);
-    for (int i = 0; i < 480; ++i) get_point();
+    for (int i = 0; i < 480; ++i)
+        get_point();
     EXPECT_EQ(count_buff, 512);
     get_point(); // the second fill
     EXPECT_EQ(buff_size, 512);
     EXPECT_EQ(count_buff, 1);
-    while (a < 992) get_point();
+    while (a < 992)
+        get_point();
     get_point(); // the last fill asks for the 8 samples left
     EXPECT_EQ(buff_size, 8);
     EXPECT_EQ(a, 993u);

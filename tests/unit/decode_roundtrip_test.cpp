@@ -18,8 +18,12 @@ using namespace decode_fixtures;
 // Where a picture line and column land: the first line sync moves to row 103. The line
 // start is the end of the first picture cycle after the sync, 1.7 to 2.6 columns late
 // depending on its level, so the picture shows about two columns left of its place.
-int row_of_line(int line) { return 103 + 2 * line; }
-int column_of(double picture_column) { return int(std::lround(343 + picture_column - 2)); }
+int row_of_line(int line) {
+    return 103 + 2 * line;
+}
+int column_of(double picture_column) {
+    return int(std::lround(343 + picture_column - 2));
+}
 
 // The entry a gray value's frequency paints with the default parameters.
 unsigned entry_of(uint8_t v) {
@@ -31,20 +35,25 @@ unsigned entry_of(uint8_t v) {
 encoder::Gray picture(uint8_t (*gray)(int x, int y)) {
     encoder::Gray p{encoder::columns, encoder::lines, {}};
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) p.pixels.push_back(gray(x, y));
+        for (int x = 0; x < p.width; ++x)
+            p.pixels.push_back(gray(x, y));
     return p;
 }
 
 constexpr int bar_count = 8;
 constexpr double bar_width = double(encoder::columns) / bar_count;
-uint8_t bar_level(int bar) { return uint8_t(bar * 255 / (bar_count - 1)); }
+uint8_t bar_level(int bar) {
+    return uint8_t(bar * 255 / (bar_count - 1));
+}
 encoder::Gray gray_bars() {
     return picture([](int x, int) { return bar_level(int(x / bar_width)); });
 }
 
 constexpr int square_columns = 16, square_lines = 10;
 encoder::Gray checkerboard() {
-    return picture([](int x, int y) { return uint8_t((x / square_columns + y / square_lines) % 2 ? 255 : 0); });
+    return picture([](int x, int y) {
+        return uint8_t((x / square_columns + y / square_lines) % 2 ? 255 : 0);
+    });
 }
 
 class RoundTrip : public DecodeTest {
@@ -55,7 +64,8 @@ class RoundTrip : public DecodeTest {
     std::vector<unsigned> window() {
         std::vector<unsigned> w;
         for (int y = 101; y <= 357; ++y)
-            for (int x = 343; x <= 599; ++x) w.push_back(pixel(x, y));
+            for (int x = 343; x <= 599; ++x)
+                w.push_back(pixel(x, y));
         return w;
     }
 };
@@ -68,7 +78,8 @@ void expect_gray_bars() {
     for (int bar = 0; bar < bar_count; ++bar) {
         std::vector<unsigned> inside;
         for (int line = 2; line < encoder::lines - 2; ++line)
-            for (int c = column_of(bar * bar_width + 4); c <= column_of((bar + 1) * bar_width - 4); ++c) {
+            for (int c = column_of(bar * bar_width + 4); c <= column_of((bar + 1) * bar_width - 4);
+                 ++c) {
                 inside.push_back(bgi::getpixel(c, row_of_line(line)));
                 inside.push_back(bgi::getpixel(c, row_of_line(line) + 1));
             }
@@ -97,13 +108,16 @@ TEST_F(RoundTrip, CheckerboardEdgesWhereTheyBelong) {
             const int expected = column_of(edge);
             const bool left_bright = pixel(expected - 6, row) > threshold;
             int found = expected - 6;
-            while (found < expected + 6 && (pixel(found, row) > threshold) == left_bright) ++found;
-            EXPECT_NEAR(found, expected, 3) << "line " << line << ", edge at picture column " << edge;
+            while (found < expected + 6 && (pixel(found, row) > threshold) == left_bright)
+                ++found;
+            EXPECT_NEAR(found, expected, 3)
+                << "line " << line << ", edge at picture column " << edge;
         }
     }
     for (int line = square_lines; line < encoder::lines; line += square_lines) {
         const int middle = column_of(square_columns / 2);
-        EXPECT_NE(pixel(middle, row_of_line(line) - 1) > threshold, pixel(middle, row_of_line(line)) > threshold)
+        EXPECT_NE(pixel(middle, row_of_line(line) - 1) > threshold,
+                  pixel(middle, row_of_line(line)) > threshold)
             << "line " << line;
         EXPECT_EQ(pixel(middle, row_of_line(line)), pixel(middle, row_of_line(line) + 1));
     }
@@ -136,7 +150,8 @@ TEST_F(RoundTrip, FileWrittenBySoxDecodesTheSame) {
     size_t far = 0;
     for (size_t i = 0; i < ours.size(); ++i)
         if (std::abs(int(ours[i]) - int(from_sox[i])) > 2) ++far;
-    EXPECT_LT(double(far) / double(ours.size()), 0.07) << far << " pixels differ by more than two levels";
+    EXPECT_LT(double(far) / double(ours.size()), 0.07)
+        << far << " pixels differ by more than two levels";
 }
 
 } // namespace

@@ -62,7 +62,8 @@ bool ends_with(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     if (s.size() < n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
     return true;
 }
 
@@ -117,7 +118,8 @@ struct Workspace {
         }
         folder = pattern;
         const std::string base = input.filename().string();
-        const std::string name = base.size() <= 12 && base.find(' ') == std::string::npos ? base : "INPUT.VOC";
+        const std::string name =
+            base.size() <= 12 && base.find(' ') == std::string::npos ? base : "INPUT.VOC";
         std::error_code ec;
         fs::create_symlink(fs::absolute(input), folder / name, ec);
         old_folder = fs::current_path(ec);
@@ -151,7 +153,11 @@ int main(int argc, char** argv) {
             std::printf("qv8-decode %s\n", platform::version());
             return 0;
         }
-        struct Setting { const char* option; int low, high; int16_t& value; };
+        struct Setting {
+            const char* option;
+            int low, high;
+            int16_t& value;
+        };
         const Setting settings[] = {{"--sync", 1000, 1500, qv::sync},
                                     {"--black", 1200, 1600, qv::black},
                                     {"--contrast", 2, 17, qv::increment}};
@@ -168,12 +174,14 @@ int main(int argc, char** argv) {
         if (path_count == 2) return fail(std::string("too many arguments\n") + usage);
         paths[path_count++] = argv[i];
     }
-    if (path_count != 2) return fail(std::string("a VOC file and an output file are needed\n") + usage);
+    if (path_count != 2)
+        return fail(std::string("a VOC file and an output file are needed\n") + usage);
 
     const fs::path input = paths[0];
     const fs::path output = fs::absolute(paths[1]);
     const bool png = ends_with(output.string(), ".png");
-    if (!png && !ends_with(output.string(), ".pcx")) return fail("the output must end in .png or .pcx");
+    if (!png && !ends_with(output.string(), ".pcx"))
+        return fail("the output must end in .png or .pcx");
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) return fail(input.string() + ": no such file");
 

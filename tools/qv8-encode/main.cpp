@@ -18,32 +18,32 @@ const char* const usage = "usage: qv8-encode [--vis] [--rate HZ] PICTURE OUT.voc
 
 void print_help() {
     std::printf("%s", usage);
-    std::printf(
-        "\n"
-        "Encodes a picture (PNG, PCX or PGM, any size) as an 8-second black-and-white\n"
-        "slow-scan signal and writes it as an 8-bit unsigned mono VOC file.\n"
-        "\n"
-        "  --vis       send the VIS leader and code 0x02 before the picture\n"
-        "  --rate HZ   sample rate, 4000 to 1000000 (default 12048, the rate the\n"
-        "              receiver records at)\n"
-        "  --help      this text\n"
-        "  --version   the version\n"
-        "\n"
-        "Signal, phase-continuous, amplitude 100 of 127 around the zero line:\n"
-        "  The picture is converted to gray (0.299 R + 0.587 G + 0.114 B) and\n"
-        "  resampled (box filter) to %d lines of %d columns.\n"
-        "  Each line lasts 1/15 s (66.667 ms), split into 256 equal times of\n"
-        "  0.2604 ms: a line sync of 1200 Hz for the first %d (7.031 ms), then one\n"
-        "  column per time, 1500 Hz (black) to 2300 Hz (white), linear in the gray\n"
-        "  value. %d lines make 8 seconds.\n"
-        "  --vis first sends: 1900 Hz 300 ms, 1200 Hz 10 ms, 1900 Hz 300 ms, start bit\n"
-        "  1200 Hz 30 ms, 7 data bits LSB first (1100 Hz = 1, 1300 Hz = 0) 30 ms each,\n"
-        "  even parity bit 30 ms, stop bit 1200 Hz 30 ms (910 ms in all).\n"
-        "  Tone boundaries fall on the sample nearest to their exact time.\n"
-        "\n"
-        "VOC file: one sound block stating the real rate: type 1 when a time constant\n"
-        "gives exactly that rate (for example 8000, 10000, 12500 Hz), type 9 otherwise.\n",
-        encoder::lines, encoder::columns, encoder::sync_pixels, encoder::lines);
+    std::printf("\n"
+                "Encodes a picture (PNG, PCX or PGM, any size) as an 8-second black-and-white\n"
+                "slow-scan signal and writes it as an 8-bit unsigned mono VOC file.\n"
+                "\n"
+                "  --vis       send the VIS leader and code 0x02 before the picture\n"
+                "  --rate HZ   sample rate, 4000 to 1000000 (default 12048, the rate the\n"
+                "              receiver records at)\n"
+                "  --help      this text\n"
+                "  --version   the version\n"
+                "\n"
+                "Signal, phase-continuous, amplitude 100 of 127 around the zero line:\n"
+                "  The picture is converted to gray (0.299 R + 0.587 G + 0.114 B) and\n"
+                "  resampled (box filter) to %d lines of %d columns.\n"
+                "  Each line lasts 1/15 s (66.667 ms), split into 256 equal times of\n"
+                "  0.2604 ms: a line sync of 1200 Hz for the first %d (7.031 ms, 8.4 cycles:\n"
+                "  the receiver takes six as a line sync), then one\n"
+                "  column per time, 1500 Hz (black) to 2300 Hz (white), linear in the gray\n"
+                "  value. %d lines make 8 seconds.\n"
+                "  --vis first sends: 1900 Hz 300 ms, 1200 Hz 10 ms, 1900 Hz 300 ms, start bit\n"
+                "  1200 Hz 30 ms, 7 data bits LSB first (1100 Hz = 1, 1300 Hz = 0) 30 ms each,\n"
+                "  even parity bit 30 ms, stop bit 1200 Hz 30 ms (910 ms in all).\n"
+                "  Tone boundaries fall on the sample nearest to their exact time.\n"
+                "\n"
+                "VOC file: one sound block stating the real rate: type 1 when a time constant\n"
+                "gives exactly that rate (for example 8000, 10000, 12500 Hz), type 9 otherwise.\n",
+                encoder::lines, encoder::columns, encoder::sync_pixels, encoder::lines);
 }
 
 bool parse_rate(const char* text, unsigned& rate) {
@@ -89,11 +89,13 @@ int main(int argc, char** argv) {
             return fail(std::string("too many arguments\n") + usage);
         }
     }
-    if (path_count != 2) return fail(std::string("a picture and an output file are needed\n") + usage);
+    if (path_count != 2)
+        return fail(std::string("a picture and an output file are needed\n") + usage);
 
     encoder::Gray picture;
     std::string error;
-    if (!encoder::read_picture(paths[0], picture, error)) return fail(std::string(paths[0]) + ": " + error);
+    if (!encoder::read_picture(paths[0], picture, error))
+        return fail(std::string(paths[0]) + ": " + error);
     const auto resampled = encoder::resample(picture, encoder::columns, encoder::lines);
     const auto voc = encoder::voc_file(encoder::signal(resampled, rate, vis), rate);
 

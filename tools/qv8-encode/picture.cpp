@@ -16,7 +16,9 @@ namespace {
 // Larger pictures are refused rather than allocated (a header can claim anything).
 constexpr size_t max_pixels = size_t(1) << 28;
 
-uint8_t luminance(int r, int g, int b) { return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000); }
+uint8_t luminance(int r, int g, int b) {
+    return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
 
 bool read_png(const std::string& path, Gray& picture, std::string& error) {
     png_image image{};
@@ -49,7 +51,8 @@ bool read_pgm(const std::vector<uint8_t>& bytes, Gray& picture, std::string& err
     std::string magic;
     in >> magic;
     auto next_number = [&](long& value) {
-        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 30, '\n');
+        while (in >> std::ws && in.peek() == '#')
+            in.ignore(1 << 30, '\n');
         return bool(in >> value);
     };
     long width = 0, height = 0, maxval = 0;
@@ -103,7 +106,8 @@ bool read_pcx(const std::vector<uint8_t>& bytes, Gray& picture, std::string& err
     auto word = [&](size_t at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
     const unsigned bits = bytes[3], planes = bytes[65], line_bytes = word(66);
     const int width = int(word(8)) - int(word(4)) + 1, height = int(word(10)) - int(word(6)) + 1;
-    const bool supported = (bits == 8 && (planes == 1 || planes == 3)) || (bits == 1 && planes == 1);
+    const bool supported =
+        (bits == 8 && (planes == 1 || planes == 3)) || (bits == 1 && planes == 1);
     if (!supported || width <= 0 || height <= 0 || line_bytes * 8 < unsigned(width) * bits) {
         error = "unsupported PCX layout (8-bit, 24-bit or 1-bit pictures are read)";
         return false;
@@ -123,14 +127,15 @@ bool read_pcx(const std::vector<uint8_t>& bytes, Gray& picture, std::string& err
             if (pos >= bytes.size()) break;
             b = bytes[pos++];
         }
-        while (count-- > 0 && out < raw.size()) raw[out++] = b;
+        while (count-- > 0 && out < raw.size())
+            raw[out++] = b;
     }
     if (out < raw.size()) {
         error = "PCX ends early";
         return false;
     }
-    const bool has_palette = bits == 8 && planes == 1 && bytes.size() >= 128 + 769 &&
-                             bytes[bytes.size() - 769] == 0x0C;
+    const bool has_palette =
+        bits == 8 && planes == 1 && bytes.size() >= 128 + 769 && bytes[bytes.size() - 769] == 0x0C;
     const uint8_t* palette = has_palette ? &bytes[bytes.size() - 768] : nullptr;
     picture.width = width;
     picture.height = height;
@@ -144,7 +149,8 @@ bool read_pcx(const std::vector<uint8_t>& bytes, Gray& picture, std::string& err
             else if (planes == 3)
                 p = luminance(line[x], line[line_bytes + x], line[2 * line_bytes + x]);
             else if (palette)
-                p = luminance(palette[3 * line[x]], palette[3 * line[x] + 1], palette[3 * line[x] + 2]);
+                p = luminance(palette[3 * line[x]], palette[3 * line[x] + 1],
+                              palette[3 * line[x] + 2]);
             else
                 p = line[x];
         }

@@ -38,7 +38,9 @@ constexpr int vis_code = 0x02;
 
 constexpr double amplitude = 100.0; // of 127: headroom for resampling by other programs
 
-inline double level_hz(uint8_t v) { return black_hz + (white_hz - black_hz) * v / 255.0; }
+inline double level_hz(uint8_t v) {
+    return black_hz + (white_hz - black_hz) * v / 255.0;
+}
 
 // Box-filter resampling to width x height (each output pixel averages the input area
 // it covers, so both shrinking and growing keep edges where they belong).
@@ -74,7 +76,7 @@ class Tone {
         const auto end_sample = size_t(std::llround(end_ * rate_));
         const double advance = 2 * std::numbers::pi * hz / rate_;
         while (samples_.size() < end_sample) {
-            samples_.push_back(uint8_t(std::lround(127.5 + amplitude * std::sin(phase_)) ));
+            samples_.push_back(uint8_t(std::lround(127.5 + amplitude * std::sin(phase_))));
             phase_ = std::fmod(phase_ + advance, 2 * std::numbers::pi);
         }
     }
@@ -99,7 +101,7 @@ inline void play_vis(Tone& tone) {
         tone.play(one ? vis_one_hz : vis_zero_hz, vis_bit_seconds);
     }
     tone.play(ones % 2 ? vis_one_hz : vis_zero_hz, vis_bit_seconds); // even parity
-    tone.play(sync_hz, vis_bit_seconds);                              // stop bit
+    tone.play(sync_hz, vis_bit_seconds);                             // stop bit
 }
 
 // The whole transmission for a picture already resampled to columns x lines.
@@ -108,7 +110,8 @@ inline std::vector<uint8_t> signal(const Gray& picture, double rate, bool vis) {
     if (vis) play_vis(tone);
     for (int y = 0; y < lines; ++y) {
         tone.play(sync_hz, sync_seconds);
-        for (int x = 0; x < columns; ++x) tone.play(level_hz(picture.at(x, y)), pixel_seconds);
+        for (int x = 0; x < columns; ++x)
+            tone.play(level_hz(picture.at(x, y)), pixel_seconds);
     }
     return std::move(tone.samples());
 }
@@ -118,8 +121,14 @@ inline std::vector<uint8_t> signal(const Gray& picture, double rate, bool vis) {
 // type 9 otherwise. Returns an empty vector when the samples do not fit one block.
 inline std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsigned rate) {
     std::vector<uint8_t> file;
-    auto put16 = [&](unsigned v) { file.push_back(uint8_t(v)); file.push_back(uint8_t(v >> 8)); };
-    auto put24 = [&](uint32_t v) { put16(v & 0xFFFF); file.push_back(uint8_t(v >> 16)); };
+    auto put16 = [&](unsigned v) {
+        file.push_back(uint8_t(v));
+        file.push_back(uint8_t(v >> 8));
+    };
+    auto put24 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        file.push_back(uint8_t(v >> 16));
+    };
     const bool exact = rate >= 3907 && rate <= 1000000 && 1000000 % rate == 0;
     const unsigned version = exact ? 0x010A : 0x0114;
     const std::string magic = "Creative Voice File\x1A";
@@ -139,10 +148,10 @@ inline std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsign
         put24(uint32_t(samples.size()) + fields);
         put16(rate & 0xFFFF);
         put16(rate >> 16);
-        file.push_back(8);  // bits per sample
-        file.push_back(1);  // mono
-        put16(0);           // 8-bit unsigned PCM
-        put16(0);           // reserved
+        file.push_back(8); // bits per sample
+        file.push_back(1); // mono
+        put16(0);          // 8-bit unsigned PCM
+        put16(0);          // reserved
         put16(0);
     }
     file.insert(file.end(), samples.begin(), samples.end());
