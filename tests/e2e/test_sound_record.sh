@@ -24,9 +24,12 @@ rate=$(soxi -r TEMP.VOC) # 1000000 / 83
 read_by_sox=$(sox TEMP.VOC -n stat 2>&1 | awk '/^Samples read/ {print $3}')
 [ "$read_by_sox" = "$count" ] || fail "sox reads $read_by_sox samples, not $count"
 
-# The screen while recording, and the picture decoded from the recording.
+# The screen while recording and after it: "Display Complete" and the picture decoded
+# from the recording.
 convert recording.png -crop 638x81+1+398 +repage -strip status.png
 golden_compare status.png sound_recording_status
+convert received.png -crop 638x81+1+398 +repage -strip status.png
+golden_compare status.png sound_received_status
 "$DECODE" signal.voc sent.png || fail "qv8-decode failed on the signal"
 cmp -s <(as_ppm received.png -crop 257x257+343+101 +repage) <(as_ppm sent.png) \
     || fail "the received picture differs from the decoded signal"
