@@ -60,6 +60,10 @@ class ClampTable : public testing::TestWithParam<ClampCase> {
         host::use_memory_backend();
         host::set_video_mode(640, 480);
         bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+        restore();
+    }
+    void TearDown() override { restore(); }
+    static void restore() {
         qv::sync = 1350;
         qv::black = 1500;
         qv::increment = 12;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -94,6 +95,11 @@ class DecodeTest : public testing::Test {
         vga::load_default_palette();
         bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
         reset_decoder_state();
+    }
+    // Other tests find the shared globals as the program starts with them.
+    void TearDown() override {
+        reset_decoder_state();
+        std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "temp.voc");
     }
     // Writes the file as TEMP.VOC and decodes it.
     static void decode(const Bytes& file) {

@@ -20,7 +20,7 @@ class TimingTest : public DecodeTest {
         add_type9(file, rate, samples);
         file.push_back(0);
         write_file("SOUND.VOC", file);
-        TearDown();
+        close_file();
         qv::fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
         qv::count_buff = 2000;
         qv::buff_size = 512;
@@ -32,6 +32,10 @@ class TimingTest : public DecodeTest {
         qv::get_point();
     }
     void TearDown() override {
+        close_file();
+        DecodeTest::TearDown();
+    }
+    static void close_file() {
         if (qv::fp1 >= 0) dos::close(qv::fp1);
         qv::fp1 = -1;
     }
