@@ -106,7 +106,7 @@ class PcxFiles : public testing::Test {
 
 TEST_F(PcxFiles, HeaderFieldsAndFileType) {
     struct Case {
-        PcxSpec spec;
+        PcxShape shape;
         int colour_bits, width, height; // of the type expected
     };
     const Case cases[] = {
@@ -118,18 +118,18 @@ TEST_F(PcxFiles, HeaderFieldsAndFileType) {
         {{.width = 300, .height = 150, .nplanes = 1, .bitpx = 1}, 1, 640, 200},
     };
     for (const Case& c : cases) {
-        write_file("A.PCX", make_pcx(c.spec));
+        write_file("A.PCX", make_pcx(c.shape));
         gx::PCXHEADER h;
         ASSERT_EQ(gx::pcxGetFileHeader("a.pcx", &h), 0);
         EXPECT_EQ(h.manuf, 10);
-        EXPECT_EQ(h.bitpx, c.spec.bitpx);
-        EXPECT_EQ(h.nplanes, c.spec.nplanes);
-        EXPECT_EQ(h.x2 - h.x1 + 1, c.spec.width);
-        EXPECT_EQ(h.y2 - h.y1 + 1, c.spec.height);
-        EXPECT_EQ(h.bplin, bytes_per_line(c.spec));
+        EXPECT_EQ(h.bitpx, c.shape.bitpx);
+        EXPECT_EQ(h.nplanes, c.shape.nplanes);
+        EXPECT_EQ(h.x2 - h.x1 + 1, c.shape.width);
+        EXPECT_EQ(h.y2 - h.y1 + 1, c.shape.height);
+        EXPECT_EQ(h.bplin, bytes_per_line(c.shape));
         EXPECT_EQ(h.clrma[47], 47 * 5);
         const gx::DisplayType* t = gx::find_display_type(gx::pcxGetFileType("A.PCX"));
-        ASSERT_NE(t, nullptr) << c.spec.width << "x" << c.spec.height;
+        ASSERT_NE(t, nullptr) << c.shape.width << "x" << c.shape.height;
         EXPECT_EQ(t->colour_bits, c.colour_bits);
         EXPECT_EQ(t->width, c.width);
         EXPECT_EQ(t->height, c.height);
@@ -142,13 +142,13 @@ TEST_F(PcxFiles, HeaderFieldsAndFileType) {
 
 struct FormatCase {
     const char* name;
-    PcxSpec spec;
+    PcxShape shape;
 };
 
 class PcxFormats : public PcxFiles, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(PcxFormats, DrawExactlyTheirPixelsAtTheTarget) {
-    const PcxSpec& s = GetParam().spec;
+    const PcxShape& s = GetParam().shape;
     write_file("PIC.PCX", make_pcx(s));
     ASSERT_EQ(gx::pcxFileDisplay("pic.pcx", 343, 101, 0), 0);
     for (int y = 0; y < s.height; ++y)
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
 
 TEST_F(PcxFiles, RefusedFilesDrawNothingOutsideTheTarget) {
-    const PcxSpec ok{.width = 20, .height = 10};
+    const PcxShape ok{.width = 20, .height = 10};
     auto with = [&](int at, uint8_t value) {
         std::vector<uint8_t> f = make_pcx(ok);
         f[at] = value;

@@ -19,7 +19,7 @@
 namespace pcx_support {
 
 // What a test file holds. bplin 0 means the least that holds a line (even for 8 bits).
-struct PcxSpec {
+struct PcxShape {
     int width = 8, height = 4;
     int nplanes = 1, bitpx = 8;
     int bplin = 0;
@@ -28,19 +28,19 @@ struct PcxSpec {
     bool runs_cross_lines = false; // one run over the whole picture when all bytes match
 };
 
-inline int bytes_per_line(const PcxSpec& s) {
+inline int bytes_per_line(const PcxShape& s) {
     if (s.bplin) return s.bplin;
     int n = (s.width * s.bitpx + 7) / 8;
     return s.bitpx == 8 ? n + n % 2 : n;
 }
 
 // Pixel value at x,y of the test pictures: every bit of the format gets used.
-inline int test_pixel(const PcxSpec& s, int x, int y) {
+inline int test_pixel(const PcxShape& s, int x, int y) {
     return (x * 7 + y * 13 + x * y) & ((1 << (s.nplanes * s.bitpx)) - 1);
 }
 
 // The raw (unencoded) lines of a picture, planes one after the other per line.
-inline std::vector<uint8_t> raw_lines(const PcxSpec& s) {
+inline std::vector<uint8_t> raw_lines(const PcxShape& s) {
     const int bpl = bytes_per_line(s);
     std::vector<uint8_t> raw(size_t(s.height) * s.nplanes * bpl, 0);
     for (int y = 0; y < s.height; ++y)
@@ -70,7 +70,7 @@ inline void encode(std::vector<uint8_t>& out, const std::vector<uint8_t>& raw, b
     }
 }
 
-inline std::vector<uint8_t> header_bytes(const PcxSpec& s, uint16_t x1 = 0, uint16_t y1 = 0) {
+inline std::vector<uint8_t> header_bytes(const PcxShape& s, uint16_t x1 = 0, uint16_t y1 = 0) {
     std::vector<uint8_t> h(128, 0);
     auto put16 = [&](int at, int v) { h[at] = uint8_t(v), h[at + 1] = uint8_t(v >> 8); };
     h[0] = 10, h[1] = s.version, h[2] = 1, h[3] = uint8_t(s.bitpx);
@@ -88,7 +88,7 @@ inline uint8_t trailer_byte(int i, int c) {
     return uint8_t(i + 85 * c);
 }
 
-inline std::vector<uint8_t> make_pcx(const PcxSpec& s) {
+inline std::vector<uint8_t> make_pcx(const PcxShape& s) {
     std::vector<uint8_t> file = header_bytes(s);
     encode(file, raw_lines(s), s.runs_cross_lines);
     if (s.trailer && s.nplanes * s.bitpx == 8) {
