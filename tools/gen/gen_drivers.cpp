@@ -18,11 +18,11 @@ bool parse_mode(const std::string& text, bgi::DriverMode& mode) {
     return in && in.peek() == EOF && x1 == 'x' && x2 == 'x' && bgi::plausible_mode(mode);
 }
 
-bool write_driver(const std::string& dir, const std::string& shape) {
-    const auto colon = shape.find(':');
+bool write_driver(const std::string& dir, const std::string& entry) {
+    const auto colon = entry.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 8) return false;
     std::vector<bgi::DriverMode> modes;
-    std::istringstream list(shape.substr(colon + 1));
+    std::istringstream list(entry.substr(colon + 1));
     for (std::string item; std::getline(list, item, ',');) {
         bgi::DriverMode mode;
         if (!parse_mode(item, mode)) return false;
@@ -30,7 +30,7 @@ bool write_driver(const std::string& dir, const std::string& shape) {
     }
     if (modes.empty() || modes.size() > bgi::driver_file_max_modes) return false;
     const auto bytes = bgi::encode_driver_file(modes);
-    std::ofstream out(dir + "/" + shape.substr(0, colon) + ".BGI", std::ios::binary);
+    std::ofstream out(dir + "/" + entry.substr(0, colon) + ".BGI", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
