@@ -1,12 +1,10 @@
 #include "src/app/qv1.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
-#include "platform/host/host.h"
 #include "src/app/choose.h"
 #include "src/app/pcx.h"
 #include "src/decode/im_test.h"
@@ -89,9 +87,7 @@ void draw_title() {
 void draw_frames() {
     bgi::setcolor(RED);
     bgi::rectangle(0, 0, 639, 479);
-    bgi::rectangle(342, 100, 600, 358);
-    bgi::rectangle(200, 100, 302, 358);
-    bgi::line(251, 100, 251, 358);
+    frame_window_and_bars();
 }
 
 void draw_key_boxes() {

@@ -1,15 +1,11 @@
 #include "src/decode/im_test.h"
 
 #include "platform/graphics/graphics.h"
+#include "src/ui/util.h"
 
 namespace qv {
 
 namespace {
-void solid_bar(int left, int top, int right, int bottom, int color) {
-    bgi::setfillstyle(bgi::SOLID_FILL, color);
-    bgi::bar(left, top, right, bottom);
-}
-
 // Sixteen 17-column bars across the picture window; each overwrites the last column
 // of the one before it.
 void window_bars(int first_entry, int entry_step) {

@@ -9,12 +9,19 @@
 
 namespace qv {
 
-namespace {
 void solid_bar(int left, int top, int right, int bottom, int color) {
     bgi::setfillstyle(bgi::SOLID_FILL, color);
     bgi::bar(left, top, right, bottom);
 }
 
+void frame_window_and_bars() {
+    bgi::setcolor(RED);
+    bgi::rectangle(342, 100, 600, 358);
+    bgi::rectangle(200, 100, 302, 358);
+    bgi::line(251, 100, 251, 358);
+}
+
+namespace {
 void picture_window_fill(int color) { solid_bar(343, 101, 599, 357, color); }
 
 // The box under the level bars that names the scale in force.

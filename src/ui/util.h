@@ -9,6 +9,10 @@ int Blank_Window();    // picture window inside black; fill solid black
 int White_Window();    // picture window inside white; fill solid white
 int erase_menu();      // menu labels (52,99)-(160,400); fill solid black
 
+void solid_bar(int left, int top, int right, int bottom, int color); // leaves that fill
+// The red frames of the picture window and the level bars, and the bars' divider.
+void frame_window_and_bars();
+
 // Waits for one key: its character through toupper, or 256 + scan code for an extended key.
 int GetCh();
 
