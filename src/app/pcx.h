@@ -13,7 +13,8 @@ extern uint8_t pcxpal[768];   // the title's palette, 6-bit red, green, blue
 extern uint8_t buffer[10000]; // the toolkit's work area for the whole run
 
 // Hands the toolkit its work area, then shows "title.PIX" in its own display mode until a
-// key is pressed, and returns in text mode. Failures are printed and end it at once.
+// key is pressed, and returns in text mode. Failures are printed; those before the mode
+// switch end it at once, in the mode then in force and without waiting for a key.
 int title1();
 
 } // namespace qv
