@@ -104,10 +104,6 @@ int menu_1() {
     return 0;
 }
 
-} // namespace qv
-
-namespace qv {
-
 void submenu_loop(const char* const labels[10][2], void (*action)(int key)) {
     draw_menu_labels(labels);
     while (DONE == 0) {

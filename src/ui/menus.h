@@ -9,10 +9,6 @@ int menu_1();
 int menu_6();
 int menu_7();
 
-} // namespace qv
-
-namespace qv {
-
 // The loop every submenu shares: labels, then one action per key; Alt+F1..F6 adjust the
 // decoder; F10 or Esc clear the status area, set DONE = 1 and return to the main menu.
 void submenu_loop(const char* const labels[10][2], void (*action)(int key));
