@@ -77,7 +77,8 @@ bool config_file_exists() {
     return exists;
 }
 
-// Entries 1..15 and the detection routine each runs; the comment rule follows the table.
+// Entries 1..15 and the detection routine each runs. The comment is 1 for a Tseng entry
+// that fits and for the generic and 432-wide entries; a generic entry's 0 counts as 1.
 void run_detection() {
     static const autodetect_fn routines[16] = {
         nullptr,
@@ -214,7 +215,7 @@ bool is_m_at(const char* text, int count, int position) {
     return position < count && (text[position] == 'm' || text[position] == 'M');
 }
 
-// The PCX family line a first run may have added after the two described lines.
+// The PCX family line a first run may have added after the driver and mode lines.
 int16_t family_line(const char* text, int count) {
     const char* second_end = nullptr;
     const char* first_end = static_cast<const char*>(std::memchr(text, '\n', count));
