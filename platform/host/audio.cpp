@@ -156,16 +156,8 @@ void push_capture(const std::vector<uint8_t>& samples) {
     mem.capture_ends = false;
 }
 
-void end_capture() {
-    std::lock_guard lock(mem.mutex);
-    mem.capture_ends = true;
-}
-
 const std::vector<uint8_t>& played() {
     return mem.played;
-}
-int played_rate() {
-    return mem.rates.empty() ? 0 : mem.rates.back();
 }
 const std::vector<int>& played_rates() {
     return mem.rates;

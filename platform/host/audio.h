@@ -33,9 +33,7 @@ namespace memory {
 void set_devices(bool capture, bool playback);
 void set_capture(std::vector<uint8_t> samples); // what capture will deliver, then it ends
 void push_capture(const std::vector<uint8_t>& samples); // more samples; capture goes on
-void end_capture();                             // capture ends once its samples are read
 const std::vector<uint8_t>& played();          // everything written to playback
-int played_rate();
 const std::vector<int>& played_rates();        // the rate of every playback_open, in order
 } // namespace memory
 
