@@ -9,14 +9,6 @@
 
 namespace vga {
 
-VesaMode vesa_256_mode(uint16_t number, uint16_t width, uint16_t height) {
-    VesaMode mode;
-    mode.number = number;
-    mode.width = width;
-    mode.height = height;
-    return mode;
-}
-
 std::vector<uint8_t> blank_video_bios() {
     std::vector<uint8_t> rom(0x8000, 0);
     rom[0] = 0x55;
@@ -92,6 +84,15 @@ bool has_text(const std::vector<uint8_t>& rom, size_t at, const char* text) {
 void put_word(uint8_t* at, uint16_t v) {
     at[0] = uint8_t(v);
     at[1] = uint8_t(v >> 8);
+}
+
+// A mode with every field a 256-colour banked driver wants.
+VesaMode vesa_256_mode(uint16_t number, uint16_t width, uint16_t height) {
+    VesaMode mode;
+    mode.number = number;
+    mode.width = width;
+    mode.height = height;
+    return mode;
 }
 
 Profile vesa_profile() {

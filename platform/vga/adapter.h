@@ -28,9 +28,6 @@ struct VesaMode {
     uint8_t memory_model = 4; // packed pixel
 };
 
-// A mode with every field a 256-colour banked driver wants.
-VesaMode vesa_256_mode(uint16_t number, uint16_t width, uint16_t height);
-
 // A 32 KB video BIOS image holding only the option-ROM header (55h AAh, length).
 std::vector<uint8_t> blank_video_bios();
 

@@ -25,8 +25,7 @@ struct Cursor {
 Cursor read_cursor, write_cursor;
 bool reading = false; // which index port was written last (the state port tells)
 
-} // namespace
-
+// The DAC's ports (0x3C6..0x3C9): true when the port is the DAC's.
 bool dac_inportb(uint16_t port, uint8_t& value) {
     auto& dac = host::screen().dac;
     switch (port) {
@@ -69,6 +68,8 @@ bool dac_outportb(uint16_t port, uint8_t value) {
         return false;
     }
 }
+
+} // namespace
 
 // The port dispatcher: the DAC, then the chip registers; other ports float (read all ones).
 uint8_t inportb(uint16_t port) {

@@ -11,10 +11,6 @@ namespace vga {
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
 
-// The DAC's ports (0x3C6..0x3C9) for the port dispatcher: true when the port is the DAC's.
-bool dac_inportb(uint16_t port, uint8_t& value);
-bool dac_outportb(uint16_t port, uint8_t value);
-
 // Loads the standard VGA default palette (256 entries) into the DAC, as a mode set does.
 void load_default_palette();
 
