@@ -1,4 +1,4 @@
-// Creative Voice File layout shared by the recorder and the player.
+// Creative Voice File layout shared by the recorder, the player and qv8-encode.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -25,15 +25,16 @@ enum : uint8_t {
     SOUND_RATE = 9
 };
 
-inline std::array<uint8_t, kHeaderSize> file_header() {
+// The file header; files with type-9 blocks need version 1.20 (0x0114).
+inline std::array<uint8_t, kHeaderSize> file_header(uint16_t version = kVersion) {
     std::array<uint8_t, kHeaderSize> h{};
     for (size_t i = 0; i < 20; ++i)
         h[i] = uint8_t(kText[i]);
-    uint16_t id = uint16_t(~kVersion + 0x1234);
+    uint16_t id = uint16_t(~version + 0x1234);
     h[20] = kHeaderSize & 0xFF;
     h[21] = kHeaderSize >> 8;
-    h[22] = kVersion & 0xFF;
-    h[23] = kVersion >> 8;
+    h[22] = version & 0xFF;
+    h[23] = version >> 8;
     h[24] = id & 0xFF;
     h[25] = id >> 8;
     return h;

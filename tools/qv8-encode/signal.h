@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <string>
 #include <vector>
+
+#include "platform/sbkit/voc.h"
 
 namespace encoder {
 
@@ -130,21 +131,17 @@ inline std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsign
         file.push_back(uint8_t(v >> 16));
     };
     const bool exact = rate >= 3907 && rate <= 1000000 && 1000000 % rate == 0;
-    const unsigned version = exact ? 0x010A : 0x0114;
-    const std::string magic = "Creative Voice File\x1A";
-    file.assign(magic.begin(), magic.end());
-    put16(26);
-    put16(version);
-    put16(~version + 0x1234);
+    const auto header = sb::voc::file_header(exact ? sb::voc::kVersion : 0x0114);
+    file.assign(header.begin(), header.end());
     const uint32_t fields = exact ? 2 : 12;
-    if (samples.size() + fields > 0xFFFFFF) return {};
+    if (samples.size() + fields > sb::voc::kMaxBlockLength) return {};
     if (exact) {
-        file.push_back(1);
+        file.push_back(sb::voc::SOUND);
         put24(uint32_t(samples.size()) + fields);
         file.push_back(uint8_t(256 - 1000000 / rate)); // time constant
         file.push_back(0);                             // 8-bit unpacked
     } else {
-        file.push_back(9);
+        file.push_back(sb::voc::SOUND_RATE);
         put24(uint32_t(samples.size()) + fields);
         put16(rate & 0xFFFF);
         put16(rate >> 16);
@@ -155,7 +152,7 @@ inline std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsign
         put16(0);
     }
     file.insert(file.end(), samples.begin(), samples.end());
-    file.push_back(0); // terminator
+    file.push_back(sb::voc::END);
     return file;
 }
 
