@@ -1,6 +1,8 @@
 #include "src/app/choose.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,18 +132,19 @@ void list_drivers() {
     }
 }
 
-// Reads one number; anything else on the line is discarded and the question comes again.
+// Reads one number; a line that does not start with one is discarded and the question comes
+// again. A number too large for the answer stays too large, so 65537 is never driver 1.
 bool read_answer(int16_t* answer) {
-    int value = 0;
+    long value = 0;
     std::fflush(stdout);
-    const int got = std::scanf("%d", &value);
+    const int got = std::scanf("%ld", &value);
     if (got == EOF) fail("\nNo answer on standard input: qv8 stops here.\n");
     int c;
     if (got != 1) {
         while ((c = std::getchar()) != '\n' && c != EOF) {}
         return false;
     }
-    *answer = static_cast<int16_t>(value);
+    *answer = static_cast<int16_t>(std::clamp(value, long{INT16_MIN}, long{INT16_MAX}));
     return true;
 }
 

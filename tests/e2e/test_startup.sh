@@ -18,8 +18,9 @@ set +e
 set -e
 [ $status -eq 1 ] && [ ! -e QV.CFG ] || fail "qv8 v x: status $status, QV.CFG kept?"
 
-# First run: refusals, then 7; the list, the file byte for byte, the main screen, F10.
-printf '5\n0\nabc\n7\n' | QV_KEYS="SNAP:title.png SPACE SNAP:main.png F10" "$QV8" >first.out 2>first.err \
+# First run: refusals (65537 must not wrap round to driver 1), then 7; the list, the file
+# byte for byte, the main screen, F10.
+printf '5\n0\nabc\n65537\n7\n' | QV_KEYS="SNAP:title.png SPACE SNAP:main.png F10" "$QV8" >first.out 2>first.err \
     || fail "first run failed: $(cat first.err)"
 grep -q "Here are the known BGI drivers in the current directory:" first.out || fail "no driver list"
 grep -q "^7)  VESA256.BGI    VESA Super VGA (256 Color Modes)" first.out || fail "VESA row: $(grep '^7)' first.out)"
