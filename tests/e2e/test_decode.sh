@@ -62,6 +62,7 @@ expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
 expect_failure "no such file" "$DECODE" missing.voc out.png
+expect_failure "not a VOC file" "$DECODE" junk.bin out.png
 expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
 expect_failure "--contrast" "$DECODE" --contrast 40 TEMP.VOC out.png
 
@@ -90,6 +91,10 @@ cmp -s <(as_ppm window.png) <(as_ppm decode_f2.png -crop 257x257+343+101 +repage
 "$DECODE" TEMP.VOC window.pcx || fail "qv8-decode to PCX failed"
 [ "$(identify -format '%wx%h' window.pcx)" = 257x257 ] || fail "window.pcx is not 257 x 257"
 cmp -s <(as_ppm window.png) <(as_ppm window.pcx) || fail "the PCX picture differs from the PNG one"
+# A file name with a backslash (a folder separator in DOS names) decodes all the same.
+cp TEMP.VOC 'a\b.voc'
+"$DECODE" 'a\b.voc' slash.png && cmp -s slash.png window.png \
+    || fail "qv8-decode of a name with a backslash differs"
 
 # --vis adds the 910 ms leader: 10964 samples at 12048 Hz. --rate 8000 is a type-1 block.
 "$ENCODE" --vis test.pgm vis.voc

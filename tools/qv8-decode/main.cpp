@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
+#include "platform/sbkit/voc.h"
 #include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/files/pcx_pix.h"
@@ -67,6 +69,14 @@ bool ends_with(const std::string& s, const char* suffix) {
     return true;
 }
 
+// The decoder draws nothing for a file without the voice file header: refuse it instead.
+bool is_voice_file(const fs::path& input) {
+    char text[sizeof sb::voc::kText - 1] = {};
+    std::ifstream in(input, std::ios::binary);
+    in.read(text, sizeof text);
+    return in && std::memcmp(text, sb::voc::kText, sizeof text) == 0;
+}
+
 // The receiver's screen as start-up leaves it, in memory.
 void headless_screen() {
     host::use_memory_backend();
@@ -106,23 +116,25 @@ bool write_window_pcx(const fs::path& target, std::string& error) {
 }
 
 // The decoder reads FILE_NAME (a DOS name of up to 13 characters) from the current
-// folder: the input is linked into a private folder under its own name when that fits.
+// folder: the input is linked into a private folder under its own name when that fits
+// (no blank, and no backslash, which DOS names take as a folder separator).
 struct Workspace {
     fs::path folder;
     fs::path old_folder;
     bool open(const fs::path& input, std::string& error) {
-        char pattern[] = "/tmp/qv8-decode-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "qv8-decode-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) {
             error = "cannot make a temporary folder";
             return false;
         }
         folder = pattern;
         const std::string base = input.filename().string();
         const std::string name =
-            base.size() <= 12 && base.find(' ') == std::string::npos ? base : "INPUT.VOC";
-        std::error_code ec;
+            base.size() <= 12 && base.find_first_of(" \\") == std::string::npos ? base
+                                                                                 : "INPUT.VOC";
         fs::create_symlink(fs::absolute(input), folder / name, ec);
-        old_folder = fs::current_path(ec);
+        if (!ec) old_folder = fs::current_path(ec);
         if (!ec) fs::current_path(folder, ec);
         if (ec) {
             error = ec.message();
@@ -184,6 +196,7 @@ int main(int argc, char** argv) {
         return fail("the output must end in .png or .pcx");
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) return fail(input.string() + ": no such file");
+    if (!is_voice_file(input)) return fail(input.string() + ": not a VOC file");
 
     headless_screen();
     Workspace workspace;
