@@ -38,6 +38,15 @@ class FileReader {
         return true;
     }
 
+    // The last n bytes of the file, when they lie after the header.
+    bool read_tail(uint8_t* out, unsigned n) {
+        const long length = dos::filelength(handle_);
+        if (length < long(sizeof(PCXHEADER) + n) || dos::lseek(handle_, length - n, 0) < 0)
+            return false;
+        pos_ = len_ = 0;
+        return read(out, n);
+    }
+
   private:
     bool fill() {
         int n = dos::read(handle_, area_.data, area_.size);
@@ -178,15 +187,11 @@ void header_palette(const PCXHEADER& h, int bits, uint8_t* palette) {
 
 // The 256-colour palette: a 0x0C byte and 768 colour bytes closing the file.
 int trailer_palette(FileReader& file, uint8_t* palette) {
-    constexpr size_t tail_size = 769;
-    std::array<uint8_t, tail_size> tail{};
-    size_t count = 0;
-    for (int c; (c = file.next()) >= 0; ++count)
-        tail[count % tail_size] = uint8_t(c);
-    const size_t oldest = count % tail_size;
-    if (count < tail_size || tail[oldest] != 0x0C) return gxERR_NOPALETTE;
+    std::array<uint8_t, 769> tail;
+    if (!file.read_tail(tail.data(), unsigned(tail.size())) || tail[0] != 0x0C)
+        return gxERR_NOPALETTE;
     for (size_t i = 0; i < 768; ++i)
-        palette[i] = byte_to_dac(tail[(oldest + 1 + i) % tail_size]);
+        palette[i] = byte_to_dac(tail[1 + i]);
     return gxSUCCESS;
 }
 
