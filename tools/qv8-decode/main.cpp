@@ -14,15 +14,12 @@
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 #include "platform/sbkit/voc.h"
+#include "platform/version.h"
 #include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
-
-namespace platform {
-const char* version();
-}
 
 namespace fs = std::filesystem;
 

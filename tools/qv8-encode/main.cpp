@@ -5,12 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/version.h"
 #include "tools/qv8-encode/picture.h"
 #include "tools/qv8-encode/signal.h"
-
-namespace platform {
-const char* version();
-}
 
 namespace {
 
