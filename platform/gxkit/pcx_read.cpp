@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/gxkit/internal.h"
 #include "platform/host/host.h"
+#include "platform/vga/vga.h"
 
 namespace gx {
 namespace {
@@ -177,12 +178,8 @@ void header_palette(const PCXHEADER& h, int bits, uint8_t* palette) {
         palette[3] = palette[4] = palette[5] = 63;
         return;
     }
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t bright = (i & 8) ? 21 : 0;
-        palette[3 * i] = uint8_t(((i & 4) ? 42 : 0) + bright);
-        palette[3 * i + 1] = uint8_t(((i & 2) ? (i == 6 ? 21 : 42) : 0) + bright);
-        palette[3 * i + 2] = uint8_t(((i & 1) ? 42 : 0) + bright);
-    }
+    for (int i = 0; i < 48; ++i)
+        palette[i] = vga::ega_colours[i / 3][i % 3];
 }
 
 // The 256-colour palette: a 0x0C byte and 768 colour bytes closing the file.

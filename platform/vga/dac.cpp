@@ -82,13 +82,14 @@ void outportb(uint16_t port, uint8_t value) {
     if (!dac_outportb(port, value)) adapter_outportb(port, value);
 }
 
+const uint8_t ega_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
 // The mode 13h palette: the 16 EGA colours, 16 grays, then 24 hues at three
 // saturations in each of three brightnesses, and 8 blacks.
 void load_default_palette() {
-    static const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                       {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static const uint8_t grays[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // Per brightness, per saturation: the five steps from the weakest to the full component.
     static const uint8_t steps[3][3][5] = {
@@ -100,7 +101,7 @@ void load_default_palette() {
                                       {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
     auto& dac = host::screen().dac;
     for (int k = 0; k < 16; ++k)
-        dac[k] = {ega[k][0], ega[k][1], ega[k][2]};
+        dac[k] = {ega_colours[k][0], ega_colours[k][1], ega_colours[k][2]};
     for (int k = 0; k < 16; ++k)
         dac[16 + k] = {grays[k], grays[k], grays[k]};
     int entry = 32;

@@ -14,4 +14,7 @@ void outportb(uint16_t port, uint8_t value);
 // Loads the standard VGA default palette (256 entries) into the DAC, as a mode set does.
 void load_default_palette();
 
+// Its first 16 entries: the EGA colours (6-bit red, green, blue).
+extern const uint8_t ega_colours[16][3];
+
 } // namespace vga
