@@ -153,18 +153,14 @@ void draw_title(Canvas& cv) {
                 cv.put(x, y, OUTLINE);
 }
 
-void text8(Canvas& cv, const char* text, int x, int bottom, int colour) {
-    for (; *text; ++text, x += 8)
-        for (int row = 0; row < 8; ++row)
-            for (int col = 0; col < 8; ++col)
-                if (bgi::default_font_glyphs[uint8_t(*text)][row] & (0x80 >> col))
-                    cv.put(x + col, bottom - 7 + row, colour);
-}
-
-void centred_text8(Canvas& cv, const char* text, int bottom, int colour) {
-    const int x = (W - 8 * int(std::string(text).size())) / 2;
-    text8(cv, text, x + 1, bottom + 1, SHADOW);
-    text8(cv, text, x, bottom, colour);
+// 8 x 8 text through the graphics library, with a shadow below and to the right.
+void centred_text8(const char* text, int bottom, int colour) {
+    const int x = (W - bgi::textwidth(text)) / 2;
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    bgi::setcolor(SHADOW);
+    bgi::outtextxy(x + 1, bottom + 1, text);
+    bgi::setcolor(colour);
+    bgi::outtextxy(x, bottom, text);
 }
 
 // The tones of a picture line: a sync dip, then brightness tones, drawn as a glowing trace.
@@ -216,11 +212,11 @@ int main(int argc, char** argv) {
     Canvas cv{host::screen().pixels};
     draw_sky(cv);
     draw_title(cv);
-    centred_text8(cv, "8-second black & white", 110, WHITE);
-    centred_text8(cv, "SSTV receiver", 121, WHITE);
+    centred_text8("8-second black & white", 110, WHITE);
+    centred_text8("SSTV receiver", 121, WHITE);
     draw_signal(cv);
     draw_levels(cv);
-    centred_text8(cv, "press any key", 192, GRAY + 44);
+    centred_text8("press any key", 192, GRAY + 44);
     const std::vector<uint8_t> palette = make_palette();
     gx::gxSetDisplayPalette(palette.data());
 
