@@ -1,5 +1,5 @@
 #include "platform/version.h"
 
 namespace platform {
-const char* version() { return "1.0.0"; }
+const char* version() { return QV8_VERSION; } // the project's version, set by CMake
 } // namespace platform
