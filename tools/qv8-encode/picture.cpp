@@ -20,10 +20,10 @@ uint8_t luminance(int r, int g, int b) {
     return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-bool read_png(const std::string& path, Gray& picture, std::string& error) {
+bool read_png(const std::vector<uint8_t>& bytes, Gray& picture, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = image.message;
         return false;
     }
@@ -169,7 +169,7 @@ bool read_picture(const std::string& path, Gray& picture, std::string& error) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
     static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_signature, 8) == 0)
-        return read_png(path, picture, error);
+        return read_png(bytes, picture, error);
     if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2'))
         return read_pgm(bytes, picture, error);
     if (!bytes.empty() && bytes[0] == 0x0A) return read_pcx(bytes, picture, error);
