@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +14,8 @@ namespace {
 
 // Larger pictures are refused rather than allocated (a header can claim anything).
 constexpr size_t max_pixels = size_t(1) << 28;
+// Larger files are refused rather than read (a device or a pipe may never end).
+constexpr size_t max_file_bytes = size_t(1) << 28;
 
 uint8_t luminance(int r, int g, int b) {
     return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
@@ -166,7 +167,15 @@ bool read_picture(const std::string& path, Gray& picture, std::string& error) {
         error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<uint8_t> bytes;
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), block, block + file.gcount());
+        if (bytes.size() > max_file_bytes) {
+            error = "file too large (over 256 MiB)";
+            return false;
+        }
+    }
     static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_signature, 8) == 0)
         return read_png(bytes, picture, error);
