@@ -59,6 +59,7 @@ expect_failure() { # MESSAGE-PART COMMAND...
 expect_failure "cannot open" "$ENCODE" missing.pgm out.voc
 printf 'hello' >junk.bin
 expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
+expect_failure "too large" "$ENCODE" /dev/zero out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
 expect_failure "no such file" "$DECODE" missing.voc out.png
