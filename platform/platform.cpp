@@ -1,5 +1,8 @@
 #include "platform/version.h"
 
 namespace platform {
-const char* version() { return QV8_VERSION; } // the project's version, set by CMake
+// The project's version, set by CMake.
+const char* version() {
+    return QV8_VERSION;
+}
 } // namespace platform

@@ -15,7 +15,7 @@ bool playback_available(); // a playback device exists
 // Capture: samples arrive in the background; read() takes what has arrived (never blocks).
 bool capture_open(int rate, std::string& error);
 size_t capture_read(uint8_t* out, size_t max);
-bool capture_ended();      // the source has no more samples (memory back end: buffer used up)
+bool capture_ended(); // the source has no more samples (memory back end: buffer used up)
 void capture_close();
 
 // Playback: write() queues samples; pending() tells how many have not been played yet.
@@ -31,10 +31,10 @@ void use_memory_backend();
 // takes samples as a real device would, rate samples a second (pending() counts down).
 namespace memory {
 void set_devices(bool capture, bool playback);
-void set_capture(std::vector<uint8_t> samples); // what capture will deliver, then it ends
+void set_capture(std::vector<uint8_t> samples);         // what capture will deliver, then it ends
 void push_capture(const std::vector<uint8_t>& samples); // more samples; capture goes on
-const std::vector<uint8_t>& played();          // everything written to playback
-const std::vector<int>& played_rates();        // the rate of every playback_open, in order
+const std::vector<uint8_t>& played();                   // everything written to playback
+const std::vector<int>& played_rates();                 // the rate of every playback_open, in order
 } // namespace memory
 
 } // namespace host::audio

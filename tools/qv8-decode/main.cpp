@@ -127,9 +127,9 @@ struct Workspace {
         }
         folder = pattern;
         const std::string base = input.filename().string();
-        const std::string name =
-            base.size() <= 12 && base.find_first_of(" \\") == std::string::npos ? base
-                                                                                 : "INPUT.VOC";
+        const std::string name = base.size() <= 12 && base.find_first_of(" \\") == std::string::npos
+                                     ? base
+                                     : "INPUT.VOC";
         fs::create_symlink(fs::absolute(input), folder / name, ec);
         if (!ec) old_folder = fs::current_path(ec);
         if (!ec) fs::current_path(folder, ec);
