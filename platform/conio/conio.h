@@ -9,6 +9,11 @@ namespace conio {
 int kbhit();
 int getch();
 
+// The idle call of a program waiting on something else (a recording, a playback): lets
+// the host handle its events at once, so the next bioskey(1) sees a key typed meanwhile,
+// then gives up the processor for a millisecond.
+void idle();
+
 // BIOS keyboard services: cmd 0 reads a whole key (scan << 8 | char), waiting for one;
 // cmd 1 tests for a key without removing it (0 when none waits).
 int bioskey(int cmd);

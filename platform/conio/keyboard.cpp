@@ -63,6 +63,11 @@ int bios_word(host::PcKey key) {
 
 } // namespace
 
+void idle() {
+    if (!bios_slot) refill();
+    std::this_thread::sleep_for(kIdleSleep);
+}
+
 int kbhit() {
     return unread_scan >= 0 || key_waiting();
 }

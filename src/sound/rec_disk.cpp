@@ -1,8 +1,6 @@
 #include "src/sound/rec_disk.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
@@ -51,7 +49,7 @@ bool PrepareCard(int yFirst, int ySecond) {
 } // namespace
 
 void IdleWhileDriverRuns() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    conio::idle();
 }
 
 int RunVoiceDriver(int n, int (*action)(const char*), const char* szFilename, int yFirst,

@@ -37,7 +37,8 @@ TEST_F(PlayVoc, SendsTheFileAndSaysPictureComplete) {
 TEST_F(PlayVoc, EnterBreaksAnEndlessLoopAtOnce) {
     Bytes tail = ramp(64, 9);
     write_endless(tail);
-    host::memory::push_keys("WAIT:30 ENTER");
+    // the trailing wait keeps the script open: a used-up script answers Esc
+    host::memory::push_keys("WAIT:30 ENTER WAIT:600000");
     qv::playvoc();
     const Bytes& played = host::audio::memory::played();
     ASSERT_GE(played.size(), tail.size());
@@ -47,7 +48,7 @@ TEST_F(PlayVoc, EnterBreaksAnEndlessLoopAtOnce) {
 
 TEST_F(PlayVoc, EscStopsAndOnlyResumesAPause) {
     write_endless(ramp(10));
-    host::memory::push_keys("WAIT:20 SPACE ESC ESC");
+    host::memory::push_keys("WAIT:20 SPACE ESC ESC WAIT:600000");
     qv::playvoc(); // returns only if the second Esc stopped the loop
     EXPECT_EQ(conio::bioskey(1), 0);
     EXPECT_TRUE(shows(nullptr, "Picture complete"));

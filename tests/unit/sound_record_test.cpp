@@ -83,7 +83,8 @@ TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {
 TEST_F(RecordToDisk, EscStopsWithWhatWasCapturedAndOtherKeysAreDropped) {
     Bytes samples = ramp(5000);
     host::audio::memory::push_capture(samples); // the input goes on: only Esc ends it
-    host::memory::push_keys("F1 a ENTER ESC");
+    // the trailing wait keeps the script open: a used-up script answers Esc
+    host::memory::push_keys("F1 a ENTER ESC WAIT:600000");
     record();
     EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
     EXPECT_TRUE(shows("Picture recording ended"));
