@@ -57,6 +57,13 @@ TEST_F(ConioKeyboard, KbhitSeesATypedKeyWithoutTakingIt) {
     EXPECT_EQ(conio::getch(), 'a');
 }
 
+TEST_F(ConioKeyboard, IdleTakesATypedKeyAtOnce) {
+    host::memory::push_key(kLetterA);
+    conio::idle();
+    // no polling: the very next test sees the key
+    EXPECT_EQ(conio::bioskey(1), kLetterA.scan << 8 | kLetterA.ch);
+}
+
 TEST_F(ConioKeyboard, ClosedWindowGivesEscAtOnceAndForever) {
     host::memory::close_window();
     for (int i = 0; i < 3; ++i) {
