@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
@@ -14,48 +12,16 @@
 #include "src/decode/pix_stuf.h"
 #include "src/qv.h"
 #include "test_support.h"
+#include "voc_fixture.h"
 
 namespace decode_fixtures {
 
-using Bytes = std::vector<uint8_t>;
-
-// The 26-byte file header.
-inline Bytes voc_header() {
-    const char magic[] = "Creative Voice File\x1A";
-    Bytes file(magic, magic + 20);
-    for (uint8_t b : {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11})
-        file.push_back(b);
-    return file;
-}
-
-inline void put24(Bytes& file, uint32_t v) {
-    for (int i = 0; i < 3; ++i)
-        file.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A type-1 block; stated is the block length field (the samples plus 2 when negative).
-inline void add_type1(Bytes& file, uint8_t time_constant, const Bytes& samples, long stated = -1) {
-    file.push_back(1);
-    put24(file, stated < 0 ? uint32_t(samples.size() + 2) : uint32_t(stated));
-    file.push_back(time_constant);
-    file.push_back(0);
-    file.insert(file.end(), samples.begin(), samples.end());
-}
-
-inline void add_type9(Bytes& file, uint32_t rate, const Bytes& samples, long stated = -1) {
-    file.push_back(9);
-    put24(file, stated < 0 ? uint32_t(samples.size() + 12) : uint32_t(stated));
-    for (int i = 0; i < 4; ++i)
-        file.push_back(uint8_t(rate >> (8 * i)));
-    for (uint8_t b : {8, 1, 0, 0, 0, 0, 0, 0})
-        file.push_back(b);
-    file.insert(file.end(), samples.begin(), samples.end());
-}
-
-inline void write_file(const char* name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using voc_fixture::add_type1;
+using voc_fixture::add_type9;
+using voc_fixture::Bytes;
+using voc_fixture::put24;
+using voc_fixture::voc_header;
+using voc_fixture::write_file;
 
 // Distinct sample values, so that a sample handed out twice or out of order shows.
 inline Bytes counting(size_t n, int seed = 0) {

@@ -15,6 +15,7 @@
 #include "src/ui/help.h"
 #include "src/ui/menus.h"
 #include "test_support.h"
+#include "voc_fixture.h"
 
 namespace {
 
@@ -229,22 +230,11 @@ TEST_F(Submenu, LoadClearsTheWindowWhateverTheOutcome) {
 
 // Two seconds of a steady 1900 Hz tone at 12,000 samples a second, as an 8-bit voice file.
 void write_tone_voc(const char* name) {
-    const int samples = 24000;
-    std::ofstream out(name, std::ios::binary);
-    out << "Creative Voice File\x1A";
-    const unsigned char header[] = {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    const int length = samples + 2;
-    const unsigned char block[] = {1,
-                                   uint8_t(length),
-                                   uint8_t(length >> 8),
-                                   uint8_t(length >> 16),
-                                   uint8_t(256 - 1000000 / 12000),
-                                   0};
-    out.write(reinterpret_cast<const char*>(block), sizeof block);
-    for (int k = 0; k < samples; k++)
-        out.put(char((k * 1900 * 2 / 12000) % 2 ? 200 : 56));
-    out.put(0);
+    voc_fixture::Bytes samples;
+    for (int k = 0; k < 24000; k++)
+        samples.push_back((k * 1900 * 2 / 12000) % 2 ? 200 : 56);
+    const auto time_constant = uint8_t(256 - 1000000 / 12000);
+    voc_fixture::write_file(name, voc_fixture::Voc().sound(time_constant, samples).end().bytes);
 }
 
 TEST_F(Submenu, DecodeAChosenVocWithRedThenYellowStatus) {

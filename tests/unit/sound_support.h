@@ -17,19 +17,17 @@
 #include "platform/sbkit/sbkit.h"
 #include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"
+#include "tests/unit/voc_fixture.h"
 
 namespace sound_test {
 
-using Bytes = std::vector<uint8_t>;
+using voc_fixture::Bytes;
+using voc_fixture::Voc;
+using voc_fixture::write_file;
 
 inline Bytes read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::filesystem::path staged_driver() {
@@ -53,50 +51,6 @@ inline Bytes ramp(size_t count, int start = 0) {
         b[i] = uint8_t(1 + (start + i) % 255);
     return b;
 }
-
-// A Creative Voice File built block by block.
-struct Voc {
-    Bytes bytes = {'C', 'r', 'e', 'a', 't', 'i', 'v',  'e',  ' ',  'V',  'o',  'i',  'c',
-                   'e', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11};
-    Voc& block(uint8_t type, const Bytes& body) {
-        bytes.push_back(type);
-        for (int i = 0; i < 3; ++i)
-            bytes.push_back(uint8_t(body.size() >> (8 * i)));
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        return *this;
-    }
-    Voc& sound(uint8_t time_constant, const Bytes& samples) {
-        Bytes body{time_constant, 0};
-        body.insert(body.end(), samples.begin(), samples.end());
-        return block(1, body);
-    }
-    Voc& sound_rate(uint32_t rate, const Bytes& samples) {
-        Bytes body{uint8_t(rate),
-                   uint8_t(rate >> 8),
-                   uint8_t(rate >> 16),
-                   uint8_t(rate >> 24),
-                   8,
-                   1,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0};
-        body.insert(body.end(), samples.begin(), samples.end());
-        return block(9, body);
-    }
-    Voc& silence(uint16_t count, uint8_t time_constant) {
-        uint16_t stored = uint16_t(count - 1);
-        return block(3, {uint8_t(stored), uint8_t(stored >> 8), time_constant});
-    }
-    Voc& repeat(uint16_t count) { return block(6, {uint8_t(count), uint8_t(count >> 8)}); }
-    Voc& repeat_end() { return block(7, {}); }
-    Voc& end() {
-        bytes.push_back(0);
-        return *this;
-    }
-};
 
 // What the recorder must have written for these samples (time constant 173).
 inline Bytes recorded_voc(const Bytes& samples) {
