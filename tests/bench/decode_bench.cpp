@@ -1,10 +1,8 @@
 // Decoding speed: samples per second through pix64 with the real reader (DOS file layer),
 // keyboard polling (conio) and pixel writes (graphics library onto the host framebuffer).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/graphics/graphics.h"
@@ -12,6 +10,7 @@
 #include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/qv.h"
+#include "tests/unit/test_support.h"
 #include "tools/qv8-encode/signal.h"
 
 namespace {
@@ -29,13 +28,7 @@ encoder::Gray test_picture() {
 }
 
 void BM_pix64(benchmark::State& state) {
-    char folder[] = "/tmp/qv8-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    const test_support::TempFolder folder;
 
     std::vector<uint8_t> samples;
     const auto one = encoder::signal(test_picture(), rate, true);
@@ -55,9 +48,6 @@ void BM_pix64(benchmark::State& state) {
         qv::pix64();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(samples.size()));
     state.counters["signal_seconds"] = double(samples.size()) / rate;
-
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_pix64)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -1,6 +1,7 @@
 // Small fixtures shared by the unit tests.
 #pragma once
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@ class TempFolder {
   public:
     TempFolder() {
         char pattern[] = "/tmp/qv8-test-XXXXXX";
-        path_ = mkdtemp(pattern);
+        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+        path_ = pattern;
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
