@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
@@ -35,8 +34,7 @@ void BM_pix64(benchmark::State& state) {
     for (int i = 0; i < pictures; ++i)
         samples.insert(samples.end(), one.begin(), one.end());
     const auto voc = encoder::voc_file(samples, rate);
-    std::ofstream("TEMP.VOC", std::ios::binary)
-        .write(reinterpret_cast<const char*>(voc.data()), std::streamsize(voc.size()));
+    test_support::write_file("TEMP.VOC", voc);
 
     host::use_memory_backend();
     host::set_video_mode(640, 480);

@@ -16,12 +16,12 @@
 
 namespace decode_fixtures {
 
+using test_support::write_file;
 using voc_fixture::add_type1;
 using voc_fixture::add_type9;
 using voc_fixture::Bytes;
 using voc_fixture::put24;
 using voc_fixture::voc_header;
-using voc_fixture::write_file;
 
 // Distinct sample values, so that a sample handed out twice or out of order shows.
 inline Bytes counting(size_t n, int seed = 0) {

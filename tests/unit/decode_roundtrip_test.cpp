@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "decode_fixtures.h"
@@ -135,8 +133,7 @@ TEST_F(RoundTrip, FileWrittenBySoxDecodesTheSame) {
     ASSERT_EQ(std::system("sox OURS.VOC ours.wav && "
                           "sox ours.wav -r 12000 -c 1 -b 8 -e unsigned-integer SOX.VOC"),
               0);
-    std::ifstream in("SOX.VOC", std::ios::binary);
-    const Bytes theirs((std::istreambuf_iterator<char>(in)), {});
+    const Bytes theirs = test_support::read_file("SOX.VOC");
     ASSERT_GT(theirs.size(), 32u);
     EXPECT_EQ(theirs[26], 1) << "a type-1 block";
 

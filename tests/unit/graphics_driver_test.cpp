@@ -11,8 +11,7 @@ namespace {
 using namespace graphics_test;
 
 std::vector<bgi::DriverMode> staged_modes(const std::string& name) {
-    std::ifstream in(std::string(QV8_DATA_STAGE) + "/" + name + ".BGI", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto bytes = test_support::read_file(std::string(QV8_DATA_STAGE) + "/" + name + ".BGI");
     std::vector<bgi::DriverMode> modes;
     EXPECT_TRUE(bgi::decode_driver_file(bytes.data(), bytes.size(), modes)) << name;
     return modes;

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 #include "src/qv.h"
+#include "tests/unit/test_support.h"
 
 namespace pcx_support {
 
@@ -100,15 +100,8 @@ inline std::vector<uint8_t> make_pcx(const PcxShape& s) {
     return file;
 }
 
-inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
+using test_support::write_file;
 
 inline uint8_t& pixel(int x, int y) {
     return host::screen().pixels[size_t(y) * host::screen().width + x];

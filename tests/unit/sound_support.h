@@ -6,9 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +19,10 @@
 
 namespace sound_test {
 
+using test_support::read_file;
+using test_support::write_file;
 using voc_fixture::Bytes;
 using voc_fixture::Voc;
-using voc_fixture::write_file;
-
-inline Bytes read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline std::filesystem::path staged_driver() {
     return std::filesystem::path(QV8_DATA_STAGE) / "CTVDSK.DRV";

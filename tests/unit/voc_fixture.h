@@ -1,18 +1,15 @@
 // Handmade Creative Voice Files, built block by block, for the tests that read or play them.
 #pragma once
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "tests/unit/test_support.h"
 
 namespace voc_fixture {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test_support::write_file;
 
 // The 26-byte file header.
 inline Bytes voc_header() {
