@@ -18,12 +18,17 @@ namespace {
 
 using namespace pcx_support;
 
-std::vector<uint8_t> caption_line() {
+// The pixels of a rectangle, edges included, row by row.
+std::vector<uint8_t> area(int left, int top, int right, int bottom) {
     std::vector<uint8_t> out;
-    for (int y = 80; y <= 97; ++y)
-        for (int x = 340; x <= 630; ++x)
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
             out.push_back(pixel(x, y));
     return out;
+}
+
+std::vector<uint8_t> caption_line() {
+    return area(340, 80, 630, 97);
 }
 
 // The caption line must look as if exactly these texts were written on a cleared one.
@@ -37,11 +42,7 @@ void expect_caption(std::initializer_list<std::pair<int, const char*>> texts) {
 
 // The window's inside and its frame.
 std::vector<uint8_t> window_and_frame() {
-    std::vector<uint8_t> out;
-    for (int y = 100; y <= 358; ++y)
-        for (int x = 342; x <= 600; ++x)
-            out.push_back(pixel(x, y));
-    return out;
+    return area(342, 100, 600, 358);
 }
 
 bool window_is(uint8_t value) {
