@@ -1,33 +1,19 @@
 // Arbitrary bytes as a VOC file through the reader and the decoder on the in-memory host.
 // Run with a short -timeout (a few seconds): the decode hands out only bytes the file
 // holds, so even the largest input decodes in milliseconds, and any longer run is a fault.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/qv.h"
-
-namespace {
-
-std::string make_folder() {
-    char pattern[] = "/tmp/qv8-fuzz-voc-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    std::filesystem::current_path(pattern);
-    return pattern;
-}
-
-} // namespace
+#include "tests/unit/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string folder = make_folder();
+    static const test_support::TempFolder folder;
     static const bool screen_ready = [] {
         host::use_memory_backend();
         host::set_video_mode(640, 480);
