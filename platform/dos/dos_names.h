@@ -1,5 +1,6 @@
 // DOS name rules shared by the file, search and error parts of the DOS layer.
 #pragma once
+#include "platform/ascii.h"
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // extension of 1-3, one dot at most, only characters DOS allows.
 bool fits_8_3(std::string_view name);
 
-char upper(char c);
-bool same_ignoring_case(std::string_view a, std::string_view b);
+using platform::ascii_upper;
+using platform::same_ignoring_case;
 bool less_ignoring_case(std::string_view a, std::string_view b);
 
 // Records the DOS extended error for a failure: set_error with a DOS code,

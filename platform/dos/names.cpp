@@ -1,6 +1,7 @@
 // DOS name rules over the Linux file system.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/ascii.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,18 +14,9 @@
 
 namespace dos::detail {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
 // Case-insensitive order, ties broken by the exact bytes so the order is total.
 bool less_ignoring_case(std::string_view a, std::string_view b) {
-    auto key = [](char c) { return (unsigned char)upper(c); };
+    auto key = [](char c) { return (unsigned char)ascii_upper(c); };
     bool shorter = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                                 [&](char x, char y) { return key(x) < key(y); });
     if (shorter || !same_ignoring_case(a, b)) return shorter;
@@ -72,7 +64,7 @@ std::string find_entry(const std::string& dir, const std::string& name) {
 }
 
 std::string upper_case(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), upper);
+    std::transform(s.begin(), s.end(), s.begin(), ascii_upper);
     return s;
 }
 
@@ -109,7 +101,7 @@ std::string padded_part(std::string_view part, size_t width) {
             out.resize(width, '?');
             break;
         }
-        out += upper(c);
+        out += ascii_upper(c);
     }
     out.resize(width, ' ');
     return out;

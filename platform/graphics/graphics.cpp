@@ -2,11 +2,11 @@
 // DOS name rules, numbered from 10) or the built-in VGA driver.
 #include "platform/graphics/graphics.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/driver_file.h"
 #include "platform/graphics/state.h"
@@ -33,15 +33,6 @@ int mode_colors = 256;                // of the mode set last
 detail::Settings current;
 
 const std::vector<DriverMode> vga_modes = {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}};
-
-bool same_name(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(a[k])) !=
-            std::toupper(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
-}
 
 // A DOS base name: 1 to 8 characters, no path, no extension.
 bool valid_driver_name(const char* name) {
@@ -123,7 +114,7 @@ int graphresult() {
 int installuserdriver(const char* name, int16_t (*detect)()) {
     if (!valid_driver_name(name)) return last_result = grInvalidDriver;
     for (size_t k = 0; k < user_drivers.size(); ++k)
-        if (same_name(user_drivers[k].name, name)) {
+        if (platform::same_ignoring_case(user_drivers[k].name, name)) {
             user_drivers[k].detect = detect;
             return first_user_driver + static_cast<int>(k);
         }

@@ -1,10 +1,10 @@
 #include "platform/host/keys.h"
+#include "platform/ascii.h"
 
 #include <SDL_keycode.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -63,18 +63,11 @@ constexpr KeyRow kKeyRows[] = {
     {0x39, " ", " "},
 };
 
-bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
-    });
-}
-
 } // namespace
 
 std::optional<PcKey> from_name(std::string_view name) {
     for (const NamedKey& k : kNamedKeys)
-        if (k.name && same_name(name, k.name)) return k.key;
+        if (k.name && platform::same_ignoring_case(name, k.name)) return k.key;
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/host/script.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,10 +13,8 @@ namespace {
 constexpr int kLongestWaitMs = 24 * 60 * 60 * 1000;
 
 bool starts_with_word(const std::string& token, const std::string& word) {
-    if (token.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(token[i])) != word[i]) return false;
-    return true;
+    return token.size() >= word.size() &&
+           platform::same_ignoring_case(std::string_view(token).substr(0, word.size()), word);
 }
 
 bool read_wait(const std::string& digits, int& ms) {
