@@ -156,10 +156,12 @@ void push_capture(const std::vector<uint8_t>& samples) {
     mem.capture_ends = false;
 }
 
-const std::vector<uint8_t>& played() {
+std::vector<uint8_t> played() {
+    std::lock_guard lock(mem.mutex);
     return mem.played;
 }
-const std::vector<int>& played_rates() {
+std::vector<int> played_rates() {
+    std::lock_guard lock(mem.mutex);
     return mem.rates;
 }
 

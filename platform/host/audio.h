@@ -33,8 +33,9 @@ namespace memory {
 void set_devices(bool capture, bool playback);
 void set_capture(std::vector<uint8_t> samples);         // what capture will deliver, then it ends
 void push_capture(const std::vector<uint8_t>& samples); // more samples; capture goes on
-const std::vector<uint8_t>& played();                   // everything written to playback
-const std::vector<int>& played_rates();                 // the rate of every playback_open, in order
+// Copies, taken under the lock: the player thread may still be writing.
+std::vector<uint8_t> played();   // everything written to playback
+std::vector<int> played_rates(); // the rate of every playback_open, in order
 } // namespace memory
 
 } // namespace host::audio

@@ -64,7 +64,8 @@ TEST_F(PlayVoc, ClosingTheWindowStopsAnEndlessLoop) {
 TEST_F(PlayVoc, PauseWaitsForAKey) {
     Bytes samples = ramp(2400);
     write_file("TEMP.VOC", Voc().sound(173, samples).end().bytes);
-    host::memory::push_keys("SPACE WAIT:150 x");
+    // a pause may come before the first sample is sent; the open script lets the rest play
+    host::memory::push_keys("SPACE WAIT:150 x WAIT:600000");
     auto start = std::chrono::steady_clock::now();
     qv::playvoc();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
