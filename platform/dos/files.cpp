@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace dos {
 namespace {
@@ -70,20 +71,22 @@ int dos_code_of(int err, bool parent_found) {
     }
 }
 
-int fail(int dos_code) {
-    detail::set_error(dos_code);
-    return -1;
-}
+using detail::fail;
 
 int fail_errno(int err, bool parent_found = true) {
-    detail::set_errno_error(err, parent_found);
-    return -1;
+    return fail(dos_code_of(err, parent_found));
+}
+
+// The descriptor slot of a handle, or null; the caller holds handles_mutex.
+int* slot_of(int handle) {
+    int slot = handle - first_handle;
+    return slot >= 0 && slot < handle_count ? &handle_fds[slot] : nullptr;
 }
 
 int fd_of(int handle) {
     std::lock_guard lock(handles_mutex);
-    int slot = handle - first_handle;
-    return slot >= 0 && slot < handle_count ? handle_fds[slot] : -1;
+    int* slot = slot_of(handle);
+    return slot ? *slot : -1;
 }
 
 // Gives the descriptor a DOS handle; closes it when every handle is taken.
@@ -122,7 +125,7 @@ template <typename Transfer> int transfer_all(int handle, unsigned len, Transfer
         ssize_t n = transfer(fd, done, wanted - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            detail::set_errno_error(errno);
+            fail_errno(errno);
             if (done == 0) return -1;
         }
         if (n <= 0) break;
@@ -144,11 +147,9 @@ int link_then_unlink(const std::string& from, const std::string& to) {
 
 namespace detail {
 
-void set_error(int dos_code) {
+int fail(int dos_code) {
     last_error = dos_code;
-}
-void set_errno_error(int err, bool parent_found) {
-    last_error = dos_code_of(err, parent_found);
+    return -1;
 }
 
 } // namespace detail
@@ -179,11 +180,9 @@ int close(int handle) {
     int fd;
     {
         std::lock_guard lock(handles_mutex);
-        int slot = handle - first_handle;
-        if (slot < 0 || slot >= handle_count || handle_fds[slot] == -1)
-            return fail(ERROR_INVALID_HANDLE);
-        fd = handle_fds[slot];
-        handle_fds[slot] = -1;
+        int* slot = slot_of(handle);
+        if (!slot || *slot == -1) return fail(ERROR_INVALID_HANDLE);
+        fd = std::exchange(*slot, -1);
     }
     return ::close(fd) == 0 ? 0 : fail_errno(errno);
 }

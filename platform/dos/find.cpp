@@ -1,6 +1,7 @@
 // DOS directory search (find-first, find-next) over a sorted Linux listing.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/ascii.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -103,8 +104,7 @@ int next_of(Search& search, ffblk* block) {
         return 0;
     }
     end_search(search, block);
-    detail::set_error(ERROR_NO_MORE_FILES);
-    return -1;
+    return detail::fail(ERROR_NO_MORE_FILES);
 }
 
 struct Pattern {
@@ -118,12 +118,21 @@ Pattern split_pattern(std::string_view pattern) {
     return {detail::resolve_name(dir).path, std::string(pattern.substr(cut + 1))};
 }
 
+// Case-insensitive order, ties broken by the exact bytes so the order is total.
+bool less_ignoring_case(std::string_view a, std::string_view b) {
+    auto key = [](char c) { return (unsigned char)platform::ascii_upper(c); };
+    bool shorter = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [&](char x, char y) { return key(x) < key(y); });
+    if (shorter || !platform::same_ignoring_case(a, b)) return shorter;
+    return a < b;
+}
+
 std::vector<std::string> matching_names(DIR* listing, const std::string& wildcard) {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing))
         if (detail::wildcard_match(wildcard, entry->d_name)) names.emplace_back(entry->d_name);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return detail::less_ignoring_case(a, b);
+        return less_ignoring_case(a, b);
     });
     return names;
 }
@@ -135,27 +144,20 @@ int findfirst(const char* pattern, ffblk* block, int attrib) {
     Pattern where = split_pattern(pattern ? pattern : "");
     if (where.dir.empty()) where.dir = ".";
     std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(where.dir.c_str()), ::closedir);
-    if (!listing) {
-        detail::set_error(ERROR_PATH_NOT_FOUND);
-        return -1;
-    }
+    if (!listing) return detail::fail(ERROR_PATH_NOT_FOUND);
     std::lock_guard lock(searches_mutex);
     Search& search = free_slot();
     search = Search{++last_id, where.dir, attrib, matching_names(listing.get(), where.wildcard)};
     if (search.id == 0) search.id = ++last_id; // the counter wrapped; 0 marks a free slot
     set_block_id(block, search.id);
     if (next_of(search, block) == 0) return 0;
-    detail::set_error(ERROR_FILE_NOT_FOUND);
-    return -1;
+    return detail::fail(ERROR_FILE_NOT_FOUND);
 }
 
 int findnext(ffblk* block) {
     std::lock_guard lock(searches_mutex);
     Search* search = find_search(block_id(block));
-    if (!search) {
-        detail::set_error(ERROR_NO_MORE_FILES);
-        return -1;
-    }
+    if (!search) return detail::fail(ERROR_NO_MORE_FILES);
     return next_of(*search, block);
 }
 

@@ -50,8 +50,8 @@ int allocmem(unsigned paragraphs, unsigned* segp) {
     auto fits = [paragraphs](const Block& b) { return !b.used && b.paragraphs >= paragraphs; };
     auto it = std::find_if(blocks.begin(), blocks.end(), fits);
     if (paragraphs == 0 || !segp || it == blocks.end()) {
-        detail::set_error(ERROR_NOT_ENOUGH_MEMORY);
-        return int(largest_free());
+        detail::fail(ERROR_NOT_ENOUGH_MEMORY);
+        return int(largest_free()); // DOS answers with the largest free block instead
     }
     if (it->paragraphs > paragraphs)
         it = std::prev(blocks.insert(
@@ -66,10 +66,7 @@ int freemem(unsigned segment) {
     std::lock_guard lock(arena_mutex);
     auto it = std::find_if(blocks.begin(), blocks.end(),
                            [segment](const Block& b) { return b.used && b.segment == segment; });
-    if (it == blocks.end()) {
-        detail::set_error(ERROR_INVALID_BLOCK);
-        return -1;
-    }
+    if (it == blocks.end()) return detail::fail(ERROR_INVALID_BLOCK);
     it->used = false;
     merge_free_neighbours(size_t(it - blocks.begin()));
     return 0;

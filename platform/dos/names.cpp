@@ -14,16 +14,10 @@
 
 namespace dos::detail {
 
-// Case-insensitive order, ties broken by the exact bytes so the order is total.
-bool less_ignoring_case(std::string_view a, std::string_view b) {
-    auto key = [](char c) { return (unsigned char)ascii_upper(c); };
-    bool shorter = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                [&](char x, char y) { return key(x) < key(y); });
-    if (shorter || !same_ignoring_case(a, b)) return shorter;
-    return a < b;
-}
-
 namespace {
+
+using platform::ascii_upper;
+using platform::same_ignoring_case;
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -132,6 +126,17 @@ bool allowed_character(char c) {
     return std::strchr("\"*+,./:;<=>?[\\]|\x7f", c) == nullptr;
 }
 
+// True when a stored name could exist on DOS: 1-8 name characters, an optional
+// extension of 1-3, one dot at most, only characters DOS allows.
+bool fits_8_3(std::string_view name) {
+    Split n = split_name(name);
+    bool dotted = name.find('.') != std::string_view::npos;
+    if (n.has_second_dot || n.base.empty() || n.base.size() > 8) return false;
+    if (dotted && (n.ext.empty() || n.ext.size() > 3)) return false;
+    return std::all_of(n.base.begin(), n.base.end(), allowed_character) &&
+           std::all_of(n.ext.begin(), n.ext.end(), allowed_character);
+}
+
 } // namespace
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -141,15 +146,6 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
     Split p = split_name(pattern), n = split_name(name);
     if (p.has_second_dot) return false;
     return part_matches(p.base, n.base, 8) && part_matches(p.ext, n.ext, 3);
-}
-
-bool fits_8_3(std::string_view name) {
-    Split n = split_name(name);
-    bool dotted = name.find('.') != std::string_view::npos;
-    if (n.has_second_dot || n.base.empty() || n.base.size() > 8) return false;
-    if (dotted && (n.ext.empty() || n.ext.size() > 3)) return false;
-    return std::all_of(n.base.begin(), n.base.end(), allowed_character) &&
-           std::all_of(n.ext.begin(), n.ext.end(), allowed_character);
 }
 
 } // namespace dos::detail

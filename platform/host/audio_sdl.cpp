@@ -46,8 +46,8 @@ SDL_AudioDeviceID open_device(int rate, bool capture, std::string& error) {
     want.channels = 1;
     want.samples = kDeviceBuffer;
     want.callback = capture ? on_captured : nullptr;
-    SDL_AudioSpec have{};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+    // no changes allowed: SDL converts to and from the device's own format
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, nullptr, 0);
     if (device == 0) error = SDL_GetError();
     return device;
 }

@@ -13,6 +13,12 @@
 #include "platform/host/sdl_window.h"
 
 namespace host {
+
+void bad_setting(const std::string& message) {
+    std::fprintf(stderr, "qv8: %s\n", message.c_str());
+    std::exit(2);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -58,11 +64,6 @@ void reset_state() {
 void operator_quits() {
     operator_gone = true;
     if (backend == Backend::sdl) sdl::hide();
-}
-
-[[noreturn]] void bad_setting(const std::string& message) {
-    std::fprintf(stderr, "qv8: %s\n", message.c_str());
-    std::exit(2);
 }
 
 void add_script(const std::string& text, const std::string& source) {

@@ -57,6 +57,8 @@ bool write_png(const Screen& s, const std::string& path);
 // Back ends. The program uses the SDL one (chosen by init_from_environment); unit tests
 // switch to the in-memory one, whose keys they queue themselves.
 void init_from_environment(); // reads QV_KEYS, QV_KEYS_FILE, QV_SCALE; SDL back end
+// A setting the program cannot use: "qv8: message" on stderr, exit status 2.
+[[noreturn]] void bad_setting(const std::string& message);
 void use_memory_backend();    // no window, no devices; resets screen, keys and audio
 void shutdown();
 

@@ -3,8 +3,6 @@
 
 #include <SDL_keycode.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 

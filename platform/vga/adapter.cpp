@@ -1,10 +1,10 @@
 #include "platform/vga/adapter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/host.h"
 #include "platform/vga/vga.h"
 
 namespace vga {
@@ -280,9 +280,7 @@ void use_profile_from_environment() {
     std::string name = chosen && *chosen ? chosen : "vesa";
     std::optional<Profile> p = named_profile(name);
     if (!p) {
-        std::fprintf(stderr, "qv8: unknown QV_ADAPTER value \"%s\" (known: %s)\n", name.c_str(),
-                     NAMES);
-        std::exit(2);
+        host::bad_setting("unknown QV_ADAPTER value \"" + name + "\" (known: " + NAMES + ")");
     }
     use_profile(*p);
 }
