@@ -1,7 +1,7 @@
 // DOS directory search (find-first, find-next) over a sorted Linux listing.
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "platform/ascii.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -131,9 +131,7 @@ std::vector<std::string> matching_names(DIR* listing, const std::string& wildcar
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing))
         if (detail::wildcard_match(wildcard, entry->d_name)) names.emplace_back(entry->d_name);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return less_ignoring_case(a, b);
-    });
+    std::sort(names.begin(), names.end(), less_ignoring_case);
     return names;
 }
 
