@@ -83,11 +83,9 @@ void autodetect(int* graphdriver, int* graphmode) {
 
 void enter_mode(int mode) {
     const DriverMode& m = driver_modes[static_cast<size_t>(mode)];
-    host::set_video_mode(m.width, m.height);
+    vga::set_mode(m.width, m.height);
     mode_colors = m.colors;
-    vga::load_default_palette();
     current = detail::Settings{};
-    host::mark_dirty();
 }
 
 bool valid_mode(int mode) {

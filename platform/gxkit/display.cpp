@@ -80,9 +80,7 @@ int gxSetMode(int graphics) {
     }
     if (graphics != 1) return gxERR_MODE;
     if (selected == nullptr) return gxERR_NODISPLAY;
-    host::set_video_mode(selected->width, selected->height);
-    vga::load_default_palette();
-    host::mark_dirty();
+    vga::set_mode(selected->width, selected->height);
     return gxSUCCESS;
 }
 

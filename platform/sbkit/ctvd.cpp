@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/sbkit/ctvdsk_image.h"
 #include "platform/sbkit/driver.h"
 #include "platform/sbkit/sbkit.h"
@@ -17,6 +18,7 @@ namespace {
 
 bool image_valid(const uint8_t* image) {
     using namespace image;
+    using platform::get_le;
     return image && std::equal(kMagic, kMagic + sizeof kMagic, image) &&
            get_le(image + kVersionAt, 2) == kVersion &&
            get_le(image + kHeaderSizeAt, 2) == kHeaderSize;
@@ -29,7 +31,7 @@ driver::Regs call(unsigned function, unsigned ax = 0, unsigned dx = 0,
         r.ax = DRV_BAD_IMAGE;
         r.dx = 0;
     } else if (function >= 32 ||
-               !(image::get_le(ctvdsk_drv + image::kFunctionsAt, 4) >> function & 1)) {
+               !(platform::get_le(ctvdsk_drv + image::kFunctionsAt, 4) >> function & 1)) {
         r.ax = DRV_BAD_FUNCTION;
         r.dx = 0;
         driver::fail(DRV_BAD_FUNCTION); // what the driver's error call reports next

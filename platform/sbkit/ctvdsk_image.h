@@ -37,16 +37,4 @@ constexpr uint32_t kFunctions =
 // Header layout (little-endian): magic[8], version u16, header size u16, function mask u32.
 constexpr size_t kVersionAt = 8, kHeaderSizeAt = 10, kFunctionsAt = 12;
 
-inline uint32_t get_le(const uint8_t* p, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = bytes; i-- > 0;)
-        v = v << 8 | p[i];
-    return v;
-}
-
-inline void put_le(uint8_t* p, uint32_t v, size_t bytes) {
-    for (size_t i = 0; i < bytes; ++i, v >>= 8)
-        p[i] = uint8_t(v);
-}
-
 } // namespace sb::image

@@ -122,4 +122,9 @@ void load_default_palette() {
     host::mark_dirty();
 }
 
+void set_mode(int width, int height) {
+    host::set_video_mode(width, height);
+    load_default_palette();
+}
+
 } // namespace vga

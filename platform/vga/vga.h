@@ -14,6 +14,9 @@ void outportb(uint16_t port, uint8_t value);
 // Loads the standard VGA default palette (256 entries) into the DAC, as a mode set does.
 void load_default_palette();
 
+// Sets a 256-colour graphics mode: a cleared width x height screen and the default palette.
+void set_mode(int width, int height);
+
 // Its first 16 entries: the EGA colours (6-bit red, green, blue).
 extern const uint8_t ega_colours[16][3];
 

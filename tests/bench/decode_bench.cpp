@@ -37,8 +37,7 @@ void BM_pix64(benchmark::State& state) {
     test_support::write_file("TEMP.VOC", voc);
 
     host::use_memory_backend();
-    host::set_video_mode(640, 480);
-    vga::load_default_palette();
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
 

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const test_support::TempFolder folder;
     static const bool screen_ready = [] {
         host::use_memory_backend();
-        host::set_video_mode(640, 480);
-        vga::load_default_palette();
+        vga::set_mode(640, 480);
         bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
         return true;
     }();

@@ -57,8 +57,7 @@ class DecodeTest : public testing::Test {
   protected:
     void SetUp() override {
         host::use_memory_backend();
-        host::set_video_mode(640, 480);
-        vga::load_default_palette();
+        vga::set_mode(640, 480);
         bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
         reset_decoder_state();
     }

@@ -91,8 +91,7 @@ inline int count(const Picture& pic, int left, int top, int right, int bottom, i
 // draw over: frames, level bars, gray palette, a blank status area.
 inline void main_screen() {
     host::use_memory_backend();
-    host::set_video_mode(640, 480);
-    vga::load_default_palette();
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
     qv::toggle_gray_scale();

@@ -113,8 +113,7 @@ inline void fresh_vesa_screen(uint8_t fill) {
     static uint8_t work[10000];
     host::use_memory_backend();
     vga::use_profile(*vga::named_profile("vesa"));
-    host::set_video_mode(640, 480);
-    vga::load_default_palette();
+    vga::set_mode(640, 480);
     std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), fill);
     gx::gxSetBuffer(work, sizeof work);
     gx::gxSetDisplay(37);

@@ -15,8 +15,7 @@ uint8_t pixel(int x, int y) { return host::screen().pixels[y * host::screen().wi
 
 void fresh_screen(uint8_t fill) {
     host::use_memory_backend();
-    host::set_video_mode(640, 480);
-    vga::load_default_palette();
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT); // as the main screen leaves it
     std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), fill);
 }

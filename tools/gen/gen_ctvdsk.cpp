@@ -5,10 +5,12 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/sbkit/ctvdsk_image.h"
 
 int main(int argc, char** argv) {
     using namespace sb::image;
+    using platform::put_le;
     if (argc != 2) {
         std::fprintf(stderr, "usage: gen_ctvdsk OUTFILE\n");
         return 2;

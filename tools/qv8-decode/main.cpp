@@ -77,8 +77,7 @@ bool is_voice_file(const fs::path& input) {
 // The receiver's screen as start-up leaves it, in memory.
 void headless_screen() {
     host::use_memory_backend();
-    host::set_video_mode(640, 480);
-    vga::load_default_palette();
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
 }
 
