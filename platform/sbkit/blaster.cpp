@@ -1,9 +1,10 @@
 // BLASTER settings and the card tests. The card is the host's audio: it answers at
 // whatever settings BLASTER gives as long as the host has an audio device.
-#include <cctype>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/host/audio.h"
 #include "platform/sbkit/sbkit.h"
@@ -31,29 +32,21 @@ std::optional<std::string_view> value_of(std::string_view settings, char letter)
         size_t end = at;
         while (end < settings.size() && !is_blank(settings[end]))
             ++end;
-        if (end > at && std::toupper(static_cast<unsigned char>(settings[at])) == letter)
+        if (end > at && platform::ascii_upper(settings[at]) == letter)
             return settings.substr(at + 1, end - at - 1);
         at = end;
     }
     return std::nullopt;
 }
 
-// The value as a number of the given base, within lo..hi.
+// The value as a number of the given base, within lo..hi: digits only, nothing else.
 std::optional<unsigned> number_of(std::optional<std::string_view> text, unsigned base, unsigned lo,
                                   unsigned hi) {
-    if (!text || text->empty()) return std::nullopt;
+    if (!text) return std::nullopt;
+    const char* end = text->data() + text->size();
     unsigned v = 0;
-    for (char c : *text) {
-        int digit = std::isdigit(static_cast<unsigned char>(c))
-                        ? c - '0'
-                        : (std::isxdigit(static_cast<unsigned char>(c)) && base == 16
-                               ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
-                               : -1);
-        if (digit < 0) return std::nullopt;
-        v = v * base + unsigned(digit);
-        if (v > hi) return std::nullopt;
-    }
-    if (v < lo) return std::nullopt;
+    auto [stop, error] = std::from_chars(text->data(), end, v, int(base));
+    if (error != std::errc{} || stop != end || v < lo || v > hi) return std::nullopt;
     return v;
 }
 

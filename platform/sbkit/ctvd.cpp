@@ -2,7 +2,6 @@
 // number. An image that is missing, foreign or of another version answers every call with
 // DRV_BAD_IMAGE instead of being run.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/bytes.h"
 #include "platform/sbkit/ctvdsk_image.h"

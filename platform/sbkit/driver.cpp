@@ -3,7 +3,6 @@
 
 #include <thread>
 
-#include "platform/host/audio.h"
 #include "platform/sbkit/ctvdsk_image.h"
 #include "platform/sbkit/sbkit.h"
 
@@ -13,7 +12,6 @@ namespace {
 Job the_job; // outlives state, whose destructor stops the job
 
 struct State {
-    unsigned base = 0x220, interrupt = 5, dma = 1;
     bool ready = false;
     std::atomic<uint16_t>* status = nullptr;
     std::thread worker;
@@ -35,7 +33,7 @@ unsigned refuse(int error) {
 }
 
 // Starts a job on its own thread once start() has set it up without error.
-unsigned start_job(int (*start)(int, unsigned), void (*run)(), int handle, unsigned arg) {
+template <class Start> unsigned start_job(Start start, void (*run)()) {
     if (running()) return refuse(DRV_BUSY);
     if (!state.ready || !state.status) return refuse(DRV_NOT_READY);
     state.join_worker();
@@ -45,7 +43,7 @@ unsigned start_job(int (*start)(int, unsigned), void (*run)(), int handle, unsig
     j.break_mode = -1;
     j.drv_error = 0;
     j.ext_error = 0;
-    int error = start(handle, arg);
+    int error = start();
     if (error != 0) return unsigned(error);
     *state.status = 1;
     state.worker = std::thread([run, status = state.status] {
@@ -55,19 +53,12 @@ unsigned start_job(int (*start)(int, unsigned), void (*run)(), int handle, unsig
     return 0;
 }
 
-int start_output_job(int handle, unsigned) {
-    return start_output(handle);
-}
-int start_input_job(int handle, unsigned rate) {
-    return start_input(handle, rate);
-}
-
 unsigned init(unsigned kilobytes) {
     state.join_worker();
     job().drv_error = 0;
     job().ext_error = 0;
     job().chunk = kilobytes ? size_t(kilobytes) * 1024 : 16384;
-    state.ready = host::audio::capture_available() || host::audio::playback_available();
+    state.ready = sbc_check_card() != 0;
     if (!state.ready) fail(DRV_NO_CARD);
     return state.ready ? 0 : DRV_NO_CARD;
 }
@@ -95,14 +86,9 @@ void entry(Regs& r) {
         r.ax = kVersion;
         break;
     case FN_BASE:
-        state.base = r.ax;
-        break;
     case FN_INT:
-        state.interrupt = r.ax;
-        break;
     case FN_DMA:
-        state.dma = r.ax;
-        break;
+        break; // the host's audio answers at any settings
     case FN_INIT:
         r.ax = init(r.ax);
         break;
@@ -113,10 +99,10 @@ void entry(Regs& r) {
         job().speaker_on = r.ax != 0;
         break;
     case FN_OUTPUT:
-        r.ax = start_job(start_output_job, run_output, int(r.ax), 0);
+        r.ax = start_job([&r] { return start_output(int(r.ax)); }, run_output);
         break;
     case FN_INPUT:
-        r.ax = start_job(start_input_job, run_input, int(r.ax), r.dx);
+        r.ax = start_job([&r] { return start_input(int(r.ax), r.dx); }, run_input);
         break;
     case FN_STOP:
         job().stop = true;

@@ -36,9 +36,4 @@ void run_input();
 int start_output(int handle);
 void run_output();
 
-// The output's sample rate of a type-1 time constant.
-inline int rate_of_time_constant(unsigned tc) {
-    return int(1000000 / (256 - (tc & 0xFF)));
-}
-
 } // namespace sb::driver

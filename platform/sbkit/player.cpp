@@ -115,7 +115,7 @@ Played play_block(const Block& b) {
     case voc::SOUND:
         if (length < 2) return Played::done;
         if (file[b.body + 1] != 0) return unplayable(); // packed
-        return play(file.data() + b.body + 2, length - 2, rate_of_time_constant(file[b.body]));
+        return play(file.data() + b.body + 2, length - 2, voc::rate_of_time_constant(file[b.body]));
     case voc::SOUND_RATE: {
         if (length < 12) return Played::done;
         bool pcm8_mono =
@@ -129,7 +129,7 @@ Played play_block(const Block& b) {
         return play(file.data() + b.body, length, player.rate);
     case voc::SILENCE:
         if (length < 3) return Played::done;
-        return play(nullptr, get_le(b.body, 2) + 1, rate_of_time_constant(file[b.body + 2]));
+        return play(nullptr, get_le(b.body, 2) + 1, voc::rate_of_time_constant(file[b.body + 2]));
     default:
         return Played::done; // markers, text, extended settings
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/dos/dos.h"
 #include "platform/host/audio.h"
 #include "platform/sbkit/driver.h"
@@ -34,22 +35,21 @@ bool write_at(long position, const uint8_t* bytes, size_t count) {
     return dos::write(writer.handle, bytes, unsigned(count)) == int(count);
 }
 
-void put_length(uint8_t* p, uint32_t length) {
-    p[0] = uint8_t(length);
-    p[1] = uint8_t(length >> 8);
-    p[2] = uint8_t(length >> 16);
+// A short write sets no DOS error: the disk was full.
+void fail_write(int dos_error) {
+    fail(DRV_WRITE, dos_error ? dos_error : dos::ERROR_DISK_FULL);
 }
 
 void write_failed() {
     int dos_error = dos::extended_error();
     const uint8_t end_mark = voc::END;
     write_at(writer.end, &end_mark, 1); // back over whatever was half written
-    fail(DRV_WRITE, dos_error ? dos_error : dos::ERROR_DISK_FULL);
+    fail_write(dos_error);
 }
 
-void begin_block(std::vector<uint8_t>& out) {
-    const uint8_t header[] = {voc::SOUND, 2, 0, 0, writer.time_constant, 0};
-    out.insert(out.end(), header, header + sizeof header);
+void begin_block(uint32_t samples) {
+    const auto header = voc::sound_block_header(samples, writer.time_constant);
+    writer.out.insert(writer.out.end(), header.begin(), header.end());
 }
 
 // Writes as many samples as the open block (or a new one) takes after the last, then
@@ -59,16 +59,15 @@ size_t append(const uint8_t* samples, size_t count) {
     uint32_t taken = new_block ? 0 : writer.block_samples;
     count = std::min<size_t>(count, kMaxBlockSamples - taken);
     writer.out.clear();
-    if (new_block) begin_block(writer.out);
+    if (new_block) begin_block(uint32_t(count));
     writer.out.insert(writer.out.end(), samples, samples + count);
     writer.out.push_back(voc::END);
-    if (new_block) put_length(&writer.out[1], uint32_t(count) + 2);
     if (!write_at(writer.end, writer.out.data(), writer.out.size())) return 0;
     if (new_block) writer.block_at = writer.end;
     writer.block_samples = taken + uint32_t(count);
     writer.end += long(writer.out.size() - 1);
     uint8_t length[3];
-    put_length(length, writer.block_samples + 2);
+    platform::put_le(length, writer.block_samples + 2, 3);
     return new_block || write_at(writer.block_at + 1, length, 3) ? count : 0;
 }
 
@@ -100,22 +99,22 @@ int start_input(int handle, unsigned rate) {
     rate = std::clamp(rate, 4000u, 44100u); // what the card's time constant can give
     writer = Writer{};
     writer.handle = handle;
-    writer.time_constant = uint8_t(256 - 1000000 / rate);
+    writer.time_constant = voc::time_constant_of(rate);
     std::string error;
-    if (!host::audio::capture_open(rate_of_time_constant(writer.time_constant), error)) {
+    if (!host::audio::capture_open(voc::rate_of_time_constant(writer.time_constant), error)) {
         fail(DRV_NO_INPUT);
         return DRV_NO_INPUT;
     }
     auto header = voc::file_header();
     writer.out.assign(header.begin(), header.end());
-    begin_block(writer.out);
+    begin_block(0);
     writer.out.push_back(voc::END);
     writer.block_at = long(voc::kHeaderSize);
     writer.end = long(writer.out.size() - 1);
     if (!write_at(0, writer.out.data(), writer.out.size())) {
         int dos_error = dos::extended_error();
         host::audio::capture_close();
-        fail(DRV_WRITE, dos_error ? dos_error : dos::ERROR_DISK_FULL);
+        fail_write(dos_error);
         return DRV_WRITE;
     }
     return 0;

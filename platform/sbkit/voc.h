@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bytes.h"
+
 namespace sb::voc {
 
 constexpr size_t kHeaderSize = 26;
@@ -30,13 +32,26 @@ inline std::array<uint8_t, kHeaderSize> file_header(uint16_t version = kVersion)
     std::array<uint8_t, kHeaderSize> h{};
     for (size_t i = 0; i < 20; ++i)
         h[i] = uint8_t(kText[i]);
-    uint16_t id = uint16_t(~version + 0x1234);
-    h[20] = kHeaderSize & 0xFF;
-    h[21] = kHeaderSize >> 8;
-    h[22] = version & 0xFF;
-    h[23] = version >> 8;
-    h[24] = id & 0xFF;
-    h[25] = id >> 8;
+    platform::put_le(&h[20], kHeaderSize, 2);
+    platform::put_le(&h[22], version, 2);
+    platform::put_le(&h[24], uint16_t(~version + 0x1234), 2);
+    return h;
+}
+
+// A type-1 block's time constant for a sample rate, and the rate a time constant gives.
+inline uint8_t time_constant_of(unsigned rate) {
+    return uint8_t(256 - 1000000 / rate);
+}
+inline int rate_of_time_constant(unsigned tc) {
+    return int(1000000 / (256 - (tc & 0xFF)));
+}
+
+// The header of a type-1 block of `samples` 8-bit unpacked samples: the block length
+// counts the time constant and the pack byte too.
+inline std::array<uint8_t, kBlockHeaderSize + 2> sound_block_header(uint32_t samples,
+                                                                    uint8_t time_constant) {
+    std::array<uint8_t, kBlockHeaderSize + 2> h{SOUND, 0, 0, 0, time_constant, 0};
+    platform::put_le(&h[1], samples + 2, 3);
     return h;
 }
 

@@ -45,7 +45,7 @@ int OutputFile(const char* szFilename) {
 int PlayVoiceInBkgnd() {
     while (sb::ct_voice_status) {
         if (!conio::bioskey(1)) {
-            IdleWhileDriverRuns();
+            conio::idle();
             continue;
         }
         switch (conio::bioskey(0) & 0xFF) {

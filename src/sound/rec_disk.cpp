@@ -48,10 +48,6 @@ bool PrepareCard(int yFirst, int ySecond) {
 
 } // namespace
 
-void IdleWhileDriverRuns() {
-    conio::idle();
-}
-
 int RunVoiceDriver(int n, int (*action)(const char*), const char* szFilename, int yFirst,
                    int ySecond) {
     if (!PrepareCard(yFirst, ySecond)) return 0;
@@ -107,7 +103,7 @@ int RecordUntilStopped() {
         if (conio::bioskey(1)) {
             if ((conio::bioskey(0) & 0xFF) == KEY_ESC) sb::ctvd_stop();
         } else {
-            IdleWhileDriverRuns();
+            conio::idle();
         }
     }
     bottom_blank();

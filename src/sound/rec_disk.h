@@ -31,7 +31,4 @@ int ShowDriverRun(int started, const DriverRun& run);
 // "Create file error" and the name, after clearing the status area.
 int FileError(const char* szFilename, int yFirst, int ySecond);
 
-// Lets the other threads run between two looks at the driver's status word.
-void IdleWhileDriverRuns();
-
 } // namespace qv

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
@@ -19,7 +21,6 @@
 #include "src/decode/pix_bw64.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
-#include "src/ui/util.h"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +58,9 @@ bool parse_setting(const char* text, int low, int high, int16_t& value) {
     return true;
 }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
-            return false;
-    return true;
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() &&
+           platform::same_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // The decoder draws nothing for a file without the voice file header: refuse it instead.

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
