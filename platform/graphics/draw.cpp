@@ -128,9 +128,9 @@ void setfillstyle(int pattern, int color) {
 
 // Through the DAC ports, as a VGA driver does.
 void setrgbpalette(int colornum, int red, int green, int blue) {
-    vga::outportb(0x3C8, static_cast<uint8_t>(colornum));
-    for (int v : {red, green, blue})
-        vga::outportb(0x3C9, static_cast<uint8_t>(v));
+    const uint8_t rgb[3] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                            static_cast<uint8_t>(blue)};
+    vga::write_dac(static_cast<uint8_t>(colornum), rgb, 1);
 }
 
 } // namespace bgi

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace bgi {
 
 struct DriverMode {
@@ -23,13 +25,15 @@ inline constexpr size_t driver_file_header = 10;
 inline constexpr size_t driver_file_max_size = driver_file_header + 6 * driver_file_max_modes;
 
 inline std::vector<uint8_t> encode_driver_file(const std::vector<DriverMode>& modes) {
-    std::vector<uint8_t> out(driver_file_magic, driver_file_magic + 8);
-    out.push_back(driver_file_version);
-    out.push_back(static_cast<uint8_t>(modes.size()));
+    std::vector<uint8_t> out(driver_file_header + 6 * modes.size());
+    std::memcpy(out.data(), driver_file_magic, 8);
+    out[8] = driver_file_version;
+    out[9] = static_cast<uint8_t>(modes.size());
+    uint8_t* field = out.data() + driver_file_header;
     for (const auto& m : modes)
         for (int v : {m.width, m.height, m.colors}) {
-            out.push_back(static_cast<uint8_t>(v & 0xFF));
-            out.push_back(static_cast<uint8_t>(v >> 8));
+            platform::put_le(field, static_cast<uint32_t>(v), 2);
+            field += 2;
         }
     return out;
 }
@@ -50,7 +54,8 @@ inline bool decode_driver_file(const uint8_t* data, size_t size, std::vector<Dri
     modes.clear();
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* p = data + driver_file_header + 6 * k;
-        const DriverMode m{p[0] | p[1] << 8, p[2] | p[3] << 8, p[4] | p[5] << 8};
+        const auto field = [p](size_t at) { return static_cast<int>(platform::get_le(p + at, 2)); };
+        const DriverMode m{field(0), field(2), field(4)};
         if (!plausible_mode(m)) return false;
         modes.push_back(m);
     }

@@ -27,4 +27,19 @@ struct StrokeFont {
     const StrokePoint* points;
 };
 
+// Calls segment(x0, y0, x1, y1) for each pen stroke of a glyph in drawing order, in font units.
+template <class Segment>
+void each_stroke(const StrokeFont& font, const StrokeGlyph& glyph, Segment&& segment) {
+    const StrokePoint* from = nullptr; // the last point, while the pen is down
+    for (int i = 0; i < glyph.count; ++i) {
+        const StrokePoint* to = font.points + glyph.first + i;
+        if (to->x == pen_up) {
+            from = nullptr;
+            continue;
+        }
+        if (from) segment(from->x, from->y, to->x, to->y);
+        from = to;
+    }
+}
+
 } // namespace bgi

@@ -27,8 +27,7 @@ struct UserDriver {
 
 std::vector<UserDriver> user_drivers;
 int last_result = grOk;
-bool initialised = false;
-std::vector<DriverMode> driver_modes; // of the driver initgraph loaded
+std::vector<DriverMode> driver_modes; // of the driver initgraph loaded; empty until then
 int mode_colors = 256;                // of the mode set last
 detail::Settings current;
 
@@ -88,8 +87,12 @@ void enter_mode(int mode) {
     current = detail::Settings{};
 }
 
-bool valid_mode(int mode) {
-    return mode >= 0 && static_cast<size_t>(mode) < driver_modes.size();
+bool initialised() {
+    return !driver_modes.empty();
+}
+
+bool valid_mode(const std::vector<DriverMode>& modes, int mode) {
+    return mode >= 0 && static_cast<size_t>(mode) < modes.size();
 }
 
 } // namespace
@@ -142,34 +145,31 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
     if (*graphdriver == DETECT) autodetect(graphdriver, graphmode);
     std::vector<DriverMode> modes;
     int code = *graphdriver < 0 ? *graphdriver : load_driver(*graphdriver, pathtodriver, modes);
-    if (code == grOk && (*graphmode < 0 || static_cast<size_t>(*graphmode) >= modes.size()))
-        code = grInvalidMode;
+    if (code == grOk && !valid_mode(modes, *graphmode)) code = grInvalidMode;
     last_result = code;
     if (code != grOk) {
         *graphdriver = code;
         return;
     }
     driver_modes = std::move(modes);
-    initialised = true;
     enter_mode(*graphmode);
 }
 
 void setgraphmode(int mode) {
-    if (!initialised)
+    if (!initialised())
         last_result = grNoInitGraph;
-    else if (!valid_mode(mode))
+    else if (!valid_mode(driver_modes, mode))
         last_result = grInvalidMode;
     else
         enter_mode(mode);
 }
 
 void restorecrtmode() {
-    if (initialised) host::set_video_mode(0, 0);
+    if (initialised()) host::set_video_mode(0, 0);
 }
 
 void closegraph() {
-    if (initialised) host::set_video_mode(0, 0);
-    initialised = false;
+    restorecrtmode();
     driver_modes.clear();
     mode_colors = 256;
 }

@@ -87,19 +87,12 @@ void stroke_text(const Frame& f, const StrokeFont& font, const char* text) {
     for (const char* p = text; *p; ++p) {
         const auto* g = stroke_glyph(font, static_cast<unsigned char>(*p));
         if (!g) continue;
-        bool down = false;
-        int px = 0, py = 0;
-        for (const StrokePoint* q = font.points + g->first; q != font.points + g->first + g->count;
-             ++q) {
-            if (q->x == pen_up) {
-                down = false;
-                continue;
-            }
-            const double u = pen + (q->x - g->left) * s, v = (q->y - anchor) * s;
-            const int x = f.screen_x(u, v), y = f.screen_y(u, v);
-            if (down) line(px, py, x, y);
-            px = x, py = y, down = true;
-        }
+        const auto u = [&](int x) { return pen + (x - g->left) * s; };
+        const auto v = [&](int y) { return (y - anchor) * s; };
+        each_stroke(font, *g, [&](int x0, int y0, int x1, int y1) {
+            line(f.screen_x(u(x0), v(y0)), f.screen_y(u(x0), v(y0)), f.screen_x(u(x1), v(y1)),
+                 f.screen_y(u(x1), v(y1)));
+        });
         pen += (g->right - g->left) * s;
     }
 }

@@ -1,6 +1,8 @@
 // Display types, the adapter's answer to them, modes and the DAC.
+#include <concepts>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/gxkit/internal.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
@@ -29,12 +31,6 @@ const DisplayType type_table[] = {
 // clang-format on
 detail::WorkArea area;
 const DisplayType* selected = nullptr;
-
-// Which types the emulated adapter offers: every VGA mode, and the Super VGA families
-// its chip or BIOS answers for.
-bool adapter_offers(const DisplayType& type) {
-    return vga::supports_display_family(type.code);
-}
 } // namespace
 
 std::span<const DisplayType> display_types() {
@@ -53,17 +49,19 @@ int gxSetBuffer(uint8_t* buffer, unsigned size) {
     return gxSUCCESS;
 }
 
+// Which types the emulated adapter offers: every VGA mode, and the Super VGA families
+// its chip or BIOS answers for.
 int gxVerifyDisplayType(int type) {
     const DisplayType* t = find_display_type(type);
     if (t == nullptr) return gxERR_TYPE;
-    return adapter_offers(*t) ? gxSUCCESS : gxERR_NOTSUPPORTED;
+    return vga::supports_display_family(t->code) ? gxSUCCESS : gxERR_NOTSUPPORTED;
 }
 
 int gxMapDisplayType(int nplanes, int bitpx) {
     const int bits = nplanes * bitpx;
     if (nplanes < 1 || bitpx < 1 || bits > 8) return gxERR_TYPE;
     for (const DisplayType& t : type_table)
-        if (t.colour_bits >= bits && adapter_offers(t)) return t.code;
+        if (t.colour_bits >= bits && vga::supports_display_family(t.code)) return t.code;
     return gxERR_NOTSUPPORTED;
 }
 
@@ -86,10 +84,7 @@ int gxSetMode(int graphics) {
 
 int gxSetDisplayPalette(const uint8_t* palette) {
     if (selected == nullptr) return gxERR_NODISPLAY;
-    vga::outportb(0x3C8, 0);
-    for (int i = 0; i < 768; ++i)
-        vga::outportb(0x3C9, palette[i]);
-    host::mark_dirty();
+    vga::write_dac(0, palette, 256);
     return gxSUCCESS;
 }
 
@@ -120,20 +115,14 @@ template <class Header, class F> void each_field(Header& h, F&& f) {
     f(h.shres, 70), f(h.svres, 72), f(h.xtra, 74);
 }
 
-void load(uint8_t& v, const uint8_t* p) {
-    v = p[0];
-}
-void load(uint16_t& v, const uint8_t* p) {
-    v = uint16_t(p[0] | p[1] << 8);
+template <std::unsigned_integral T> void load(T& v, const uint8_t* p) {
+    v = T(platform::get_le(p, sizeof v));
 }
 template <size_t N> void load(uint8_t (&v)[N], const uint8_t* p) {
     std::memcpy(v, p, N);
 }
-void store(uint8_t v, uint8_t* p) {
-    p[0] = v;
-}
-void store(uint16_t v, uint8_t* p) {
-    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+template <std::unsigned_integral T> void store(T v, uint8_t* p) {
+    platform::put_le(p, v, sizeof v);
 }
 template <size_t N> void store(const uint8_t (&v)[N], uint8_t* p) {
     std::memcpy(p, v, N);

@@ -100,14 +100,6 @@ class FileWriter {
     bool ok_ = true;
 };
 
-std::vector<uint8_t> read_dac() {
-    std::vector<uint8_t> dac(768);
-    vga::outportb(0x3C7, 0);
-    for (uint8_t& v : dac)
-        v = vga::inportb(0x3C9);
-    return dac;
-}
-
 PCXHEADER make_header(int width, int height, const std::vector<uint8_t>& dac) {
     const host::Screen& screen = host::screen();
     PCXHEADER h{};
@@ -144,7 +136,8 @@ void encode_line(FileWriter& out, const uint8_t* line, size_t n) {
 
 void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
     const host::Screen& screen = host::screen();
-    const std::vector<uint8_t> dac = read_dac();
+    std::vector<uint8_t> dac(768);
+    vga::read_dac(0, dac.data(), 256);
     const PCXHEADER h = make_header(x2 - x1 + 1, y2 - y1 + 1, dac);
     uint8_t bytes[128];
     detail::encode_header(h, bytes);

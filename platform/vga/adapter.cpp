@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/host/host.h"
 #include "platform/vga/vga.h"
 
@@ -32,7 +33,6 @@ constexpr uint16_t TSENG_SEGMENT_SELECT = 0x3CD;
 const char ATI_ID[] = "761295520";
 const char ATI_PRODUCT[] = "31";
 const char PARADISE_ID[] = "WESTERN DIGITAL";
-const char* const NAMES = "vesa vga ati trident tridentbr paradise et4000 et3000";
 
 enum class Access : uint8_t { unused, read_only, read_write };
 
@@ -82,8 +82,7 @@ bool has_text(const std::vector<uint8_t>& rom, size_t at, const char* text) {
 }
 
 void put_word(uint8_t* at, uint16_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
+    platform::put_le(at, v, 2);
 }
 
 // A mode with every field a 256-colour banked driver wants.
@@ -138,16 +137,28 @@ Profile tseng_profile(bool et4000) {
     return p;
 }
 
-std::optional<Profile> profile_by_name(const std::string& name) {
-    if (name == "vesa") return vesa_profile();
-    if (name == "vga") return Profile{};
-    if (name == "ati") return ati_profile();
-    if (name == "trident") return trident_profile(3, 3);   // 8900B, 1 MB
-    if (name == "tridentbr") return trident_profile(1, 1); // 8800BR, 512 KB
-    if (name == "paradise") return paradise_profile();
-    if (name == "et4000") return tseng_profile(true);
-    if (name == "et3000") return tseng_profile(false);
-    return std::nullopt;
+struct NamedProfile {
+    const char* name;
+    Profile (*make)();
+};
+
+const NamedProfile named_profiles[] = {
+    {"vesa", vesa_profile},
+    {"vga", [] { return Profile{}; }},
+    {"ati", ati_profile},
+    {"trident", [] { return trident_profile(3, 3); }},   // 8900B, 1 MB
+    {"tridentbr", [] { return trident_profile(1, 1); }}, // 8800BR, 512 KB
+    {"paradise", paradise_profile},
+    {"et4000", [] { return tseng_profile(true); }},
+    {"et3000", [] { return tseng_profile(false); }},
+};
+
+// The names, separated by spaces.
+std::string profile_names() {
+    std::string names;
+    for (const NamedProfile& entry : named_profiles)
+        names += (names.empty() ? "" : " ") + std::string(entry.name);
+    return names;
 }
 
 void reset_registers(Adapter& a) {
@@ -259,9 +270,13 @@ RegisterFile* register_file_at(uint16_t port) {
 } // namespace
 
 std::optional<Profile> named_profile(const std::string& name) {
-    std::optional<Profile> p = profile_by_name(name);
-    if (p) p->name = name;
-    return p;
+    for (const NamedProfile& entry : named_profiles)
+        if (name == entry.name) {
+            Profile p = entry.make();
+            p.name = name;
+            return p;
+        }
+    return std::nullopt;
 }
 
 void use_profile(const Profile& profile) {
@@ -280,7 +295,8 @@ void use_profile_from_environment() {
     std::string name = chosen && *chosen ? chosen : "vesa";
     std::optional<Profile> p = named_profile(name);
     if (!p) {
-        host::bad_setting("unknown QV_ADAPTER value \"" + name + "\" (known: " + NAMES + ")");
+        host::bad_setting("unknown QV_ADAPTER value \"" + name + "\" (known: " + profile_names() +
+                          ")");
     }
     use_profile(*p);
 }

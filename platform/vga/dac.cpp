@@ -25,20 +25,20 @@ struct Cursor {
 Cursor read_cursor, write_cursor;
 bool reading = false; // which index port was written last (the state port tells)
 
-// The DAC's ports (0x3C6..0x3C9): true when the port is the DAC's.
+// The DAC's ports: true when the port is the DAC's.
 bool dac_inportb(uint16_t port, uint8_t& value) {
     auto& dac = host::screen().dac;
     switch (port) {
-    case 0x3C6:
+    case DAC_PIXEL_MASK:
         value = 0xFF;
         return true; // pixel mask: all planes shown
-    case 0x3C7:
+    case DAC_READ_INDEX:
         value = reading ? 0x03 : 0x00;
         return true; // DAC state
-    case 0x3C8:
+    case DAC_WRITE_INDEX:
         value = write_cursor.index;
         return true;
-    case 0x3C9:
+    case DAC_DATA:
         value = dac[read_cursor.index][read_cursor.component];
         read_cursor.advance();
         return true;
@@ -49,17 +49,17 @@ bool dac_inportb(uint16_t port, uint8_t& value) {
 
 bool dac_outportb(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C6:
+    case DAC_PIXEL_MASK:
         return true; // the pixel mask stays all ones
-    case 0x3C7:
+    case DAC_READ_INDEX:
         read_cursor = {value, 0};
         reading = true;
         return true;
-    case 0x3C8:
+    case DAC_WRITE_INDEX:
         write_cursor = {value, 0};
         reading = false;
         return true;
-    case 0x3C9:
+    case DAC_DATA:
         host::screen().dac[write_cursor.index][write_cursor.component] = value & 0x3F;
         write_cursor.advance();
         host::mark_dirty();
@@ -80,6 +80,18 @@ uint8_t inportb(uint16_t port) {
 
 void outportb(uint16_t port, uint8_t value) {
     if (!dac_outportb(port, value)) adapter_outportb(port, value);
+}
+
+void write_dac(uint8_t first, const uint8_t* rgb, size_t count) {
+    outportb(DAC_WRITE_INDEX, first);
+    for (size_t i = 0; i < 3 * count; ++i)
+        outportb(DAC_DATA, rgb[i]);
+}
+
+void read_dac(uint8_t first, uint8_t* rgb, size_t count) {
+    outportb(DAC_READ_INDEX, first);
+    for (size_t i = 0; i < 3 * count; ++i)
+        rgb[i] = inportb(DAC_DATA);
 }
 
 const uint8_t ega_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},

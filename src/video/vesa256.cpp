@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/graphics/graphics.h"
 #include "platform/vga/adapter.h"
 
@@ -23,7 +24,7 @@ constexpr int MODE_ATTRIBUTES = 0, WINDOW_A_ATTRIBUTES = 2, WINDOW_GRANULITY = 4
 constexpr int VIDEO_MODE_POINTER = 14;
 
 uint16_t buffer_word(int offset) {
-    return uint16_t(VESA_buffer[offset] | VESA_buffer[offset + 1] << 8);
+    return uint16_t(platform::get_le(VESA_buffer + offset, 2));
 }
 
 bool vesa_call(uint16_t function, uint16_t mode) {

@@ -14,6 +14,7 @@ endforeach()
 
 add_executable(qv8_gen_fonts ${CMAKE_CURRENT_SOURCE_DIR}/gen_fonts.cpp)
 target_link_libraries(qv8_gen_fonts PRIVATE ZLIB::ZLIB)
+target_include_directories(qv8_gen_fonts PRIVATE ${CMAKE_SOURCE_DIR})
 add_custom_command(
   OUTPUT "${QV8_GENERATED_DIR}/fonts.cpp"
   COMMAND qv8_gen_fonts "${QV8_GENERATED_DIR}/fonts.cpp" "${QV8_CONSOLE_FONT}" ${QV8_STROKE_FONTS}

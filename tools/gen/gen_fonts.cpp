@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/graphics/fonts.h"
+
 namespace {
 
 [[noreturn]] void fail(const std::string& why) {
@@ -73,12 +76,13 @@ std::array<uint32_t, 256> cp437_table() {
     return table;
 }
 
+const uint8_t* bytes_at(const std::string& d, size_t at) {
+    return reinterpret_cast<const uint8_t*>(d.data()) + at;
+}
+
 uint32_t le32(const std::string& d, size_t at) {
     if (at + 4 > d.size()) fail("console font header truncated");
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k)
-        v = (v << 8) | static_cast<uint8_t>(d[at + static_cast<size_t>(k)]);
-    return v;
+    return platform::get_le(bytes_at(d, at), 4);
 }
 
 struct ConsoleFont {
@@ -93,7 +97,7 @@ void read_psf1_table(const std::string& d, size_t at, ConsoleFont& font) {
         bool in_sequence = false;
         for (;;) {
             if (at + 2 > d.size()) fail("console font unicode table truncated");
-            const uint32_t u = static_cast<uint8_t>(d[at]) | (static_cast<uint8_t>(d[at + 1]) << 8);
+            const uint32_t u = platform::get_le(bytes_at(d, at), 2);
             at += 2;
             if (u == 0xFFFF) break;
             if (u == 0xFFFE)
@@ -174,9 +178,8 @@ std::array<std::array<uint8_t, 8>, 256> cp437_glyphs(const ConsoleFont& font) {
 }
 
 struct Point {
-    int x, y; // pen_up marks a pen lift
+    int x, y; // bgi::pen_up marks a pen lift
 };
-constexpr int pen_up = -128;
 
 struct Glyph {
     int left = 0, right = 0;
@@ -208,7 +211,7 @@ std::vector<Glyph> read_hershey(const std::string& path) {
             const char a = data[2 * static_cast<size_t>(k)],
                        b = data[2 * static_cast<size_t>(k) + 1];
             if (a == ' ' && b == 'R')
-                g.points.push_back({pen_up, pen_up});
+                g.points.push_back({bgi::pen_up, bgi::pen_up});
             else
                 g.points.push_back({a - 'R', b - 'R'});
         }
@@ -251,7 +254,7 @@ void write_stroke_font(std::ostream& out, const std::string& name,
     const auto& h = glyphs['H' - 32].points;
     int top = 127, base = -127;
     for (const auto& p : h)
-        if (p.x != pen_up) top = std::min(top, p.y), base = std::max(base, p.y);
+        if (p.x != bgi::pen_up) top = std::min(top, p.y), base = std::max(base, p.y);
     out << "const StrokeFont " << name << "_font = {" << top << ", " << base << ", " << name
         << "_glyphs, " << name << "_points};\n\n";
 }

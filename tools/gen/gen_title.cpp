@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/graphics/fonts.h"
+#include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 
@@ -59,25 +60,22 @@ std::vector<uint8_t> make_palette() {
     return pal;
 }
 
-struct Canvas {
-    std::vector<uint8_t>& px;
-    void put(int x, int y, int c) {
-        if (x >= 0 && x < W && y >= 0 && y < H) px[size_t(y) * W + x] = uint8_t(c);
-    }
-};
+void fill(int left, int top, int right, int bottom, int colour) {
+    bgi::setfillstyle(bgi::SOLID_FILL, colour);
+    bgi::bar(left, top, right, bottom);
+}
 
-void draw_sky(Canvas& cv) {
+void draw_sky() {
     constexpr int horizon = 140; // the glow behind the signal, dark ground below it
     for (int y = 0; y < H; ++y) {
         const int level = y < horizon ? y * 63 / horizon : 63 - (y - horizon) * 40 / (H - horizon);
-        for (int x = 0; x < W; ++x)
-            cv.put(x, y, SKY + level);
+        fill(0, y, W - 1, y, SKY + level);
     }
     uint32_t seed = 8; // a fixed sky: the same stars on every build
     for (int i = 0; i < 90; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int x = int(seed >> 8) % W, y = int(seed >> 20) % 90;
-        cv.put(x, y, GRAY + 24 + int(seed % 40));
+        bgi::putpixel(x, y, GRAY + 24 + int(seed % 40));
     }
 }
 
@@ -114,25 +112,17 @@ void stroke_text(Mask& m, const bgi::StrokeFont& f, const char* text, double x, 
                  double scale, double gap, double pen) {
     for (const char* p = text; *p; ++p) {
         const bgi::StrokeGlyph& g = f.glyphs[*p - 32];
-        const bgi::StrokePoint* pt = f.points + g.first;
-        bool down = false;
-        double px = 0, py = 0;
-        for (int i = 0; i < g.count; ++i) {
-            if (pt[i].x == bgi::pen_up) {
-                down = false;
-                continue;
-            }
-            const double nx = x + (pt[i].x - g.left) * scale;
-            const double ny = base + (pt[i].y - f.baseline) * scale;
-            if (down) m.stroke(px, py, nx, ny, pen);
-            px = nx, py = ny, down = true;
-        }
+        const auto at_x = [&](int fx) { return x + (fx - g.left) * scale; };
+        const auto at_y = [&](int fy) { return base + (fy - f.baseline) * scale; };
+        bgi::each_stroke(f, g, [&](int x0, int y0, int x1, int y1) {
+            m.stroke(at_x(x0), at_y(y0), at_x(x1), at_y(y1), pen);
+        });
         x += (g.right - g.left) * scale + gap;
     }
 }
 
 // Big letters: a soft shadow, a dark edge, and a gold fill running down the letters.
-void draw_title(Canvas& cv) {
+void draw_title() {
     const bgi::StrokeFont& font = bgi::sansserif_font;
     const double scale = 3.1, gap = 10, pen = 4.0, base = 77;
     Mask m;
@@ -144,13 +134,13 @@ void draw_title(Canvas& cv) {
             if (m.at(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (m.at(x - 4, y - 4)) cv.put(x, y, SHADOW);
+            if (m.at(x - 4, y - 4)) bgi::putpixel(x, y, SHADOW);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             if (m.at(x, y))
-                cv.put(x, y, GOLD + (y - top) * 63 / std::max(1, bottom - top));
+                bgi::putpixel(x, y, GOLD + (y - top) * 63 / std::max(1, bottom - top));
             else if (m.at(x - 1, y) || m.at(x + 1, y) || m.at(x, y - 1) || m.at(x, y + 1))
-                cv.put(x, y, OUTLINE);
+                bgi::putpixel(x, y, OUTLINE);
 }
 
 // 8 x 8 text through the graphics library, with a shadow below and to the right.
@@ -164,7 +154,7 @@ void centred_text8(const char* text, int bottom, int colour) {
 }
 
 // The tones of a picture line: a sync dip, then brightness tones, drawn as a glowing trace.
-void draw_signal(Canvas& cv) {
+void draw_signal() {
     const int mid = 142;
     double phase = 0;
     int last_y = mid;
@@ -175,22 +165,19 @@ void draw_signal(Canvas& cv) {
         const int y = mid + int(std::lround(9 * std::sin(phase)));
         for (int yy = std::min(y, last_y); yy <= std::max(y, last_y); ++yy) {
             for (int d = -2; d <= 2; ++d)
-                cv.put(x, yy + d, WAVE + 10 - 4 * std::abs(d));
-            cv.put(x, yy, WAVE + 31);
+                bgi::putpixel(x, yy + d, WAVE + 10 - 4 * std::abs(d));
+            bgi::putpixel(x, yy, WAVE + 31);
         }
         last_y = y;
     }
 }
 
 // The 64 levels a picture is painted with, framed.
-void draw_levels(Canvas& cv) {
+void draw_levels() {
     const int left = 32, top = 165, bottom = 174;
-    for (int y = top - 1; y <= bottom + 1; ++y)
-        for (int x = left - 1; x <= left + 256; ++x)
-            cv.put(x, y, WHITE);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = 0; x < 256; ++x)
-            cv.put(left + x, y, GRAY + x / 4);
+    fill(left - 1, top - 1, left + 256, bottom + 1, WHITE);
+    for (int level = 0; level < 64; ++level)
+        fill(left + 4 * level, top, left + 4 * level + 3, bottom, GRAY + level);
 }
 
 } // namespace
@@ -209,13 +196,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_title: no 320x200x256 display\n");
         return 1;
     }
-    Canvas cv{host::screen().pixels};
-    draw_sky(cv);
-    draw_title(cv);
+    draw_sky();
+    draw_title();
     centred_text8("8-second black & white", 110, WHITE);
     centred_text8("SSTV receiver", 121, WHITE);
-    draw_signal(cv);
-    draw_levels(cv);
+    draw_signal();
+    draw_levels();
     centred_text8("press any key", 192, GRAY + 44);
     const std::vector<uint8_t> palette = make_palette();
     gx::gxSetDisplayPalette(palette.data());
