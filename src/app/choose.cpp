@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "src/video/ativw256.h"
@@ -71,7 +72,7 @@ bool config_file_exists() {
     dos::ffblk found;
     bool exists = false;
     for (int done = dos::findfirst("*.CFG", &found, 0); done == 0; done = dos::findnext(&found)) {
-        if (strcasecmp(found.ff_name, CONFIG_NAME) == 0) {
+        if (platform::same_ignoring_case(found.ff_name, CONFIG_NAME)) {
             conio::printf("  %s found\n", CONFIG_NAME);
             exists = true;
         }

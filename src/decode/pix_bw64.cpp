@@ -185,9 +185,8 @@ static void block_set_up() {
     sync_run_pixel = sync_pixel_time / sample_time;
     over_white_run_pixel = over_white_pixel_time / sample_time;
 
-    top_o_pix_blank();
     std::snprintf(buf, sizeof buf, "%s", FILE_NAME);
-    bgi::outtextxy(342, 95, buf);
+    caption(buf);
     std::snprintf(buf, sizeof buf, "%6.f", double(sr));
     bgi::outtextxy(435, 95, buf);
     bgi::outtextxy(490, 95, "SAMPLE FREQ (HZ)");

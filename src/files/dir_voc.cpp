@@ -17,15 +17,9 @@ namespace {
 
 const int NO_MORE = -1;
 
-// The browser paints its bars with the drawing colour set to the fill colour as well.
-void browser_bar(int left, int top, int right, int bottom, int color) {
-    bgi::setcolor(color);
-    solid_bar(left, top, right, bottom, color);
-}
-
 // The white panel over the level bars with the row labels 1. to 9. in black.
 void draw_panel() {
-    browser_bar(191, 101, 320, 357, WHITE);
+    solid_bar(191, 101, 320, 357, WHITE);
     bgi::setcolor(BLACK);
     char label[3] = "1.";
     for (int n = 0; n < 9; n++) {
@@ -47,14 +41,14 @@ int row_of(int key, char last_row) {
 }
 
 void show_choice() {
-    browser_bar(340, 80, 530, 97, BLACK);
+    solid_bar(340, 80, 530, 97, BLACK);
     bgi::setcolor(YELLOW);
     bgi::outtextxy(342, 95, FILE_NAME);
 }
 
 // The panel goes; the level bars, their frame and the picture-window frame come back.
 void remove_panel() {
-    browser_bar(191, 101, 320, 357, BLACK);
+    solid_bar(191, 101, 320, 357, BLACK);
     frame_window_and_bars();
     gray_vert();
     rainbow_vert();

@@ -21,9 +21,7 @@ bool accepted(int key) {
 }
 
 void draw_entry(const char* final_name) {
-    bgi::setfillstyle(bgi::SOLID_FILL, WHITE);
-    bgi::setcolor(WHITE);
-    bgi::bar(55, 412, 155, 424);
+    solid_bar(55, 412, 155, 424, WHITE);
     bgi::setcolor(BLACK);
     bgi::outtextxy(60, 422, final_name);
 }
@@ -83,12 +81,6 @@ int16_t retcode;          // status of the last toolkit call
 uint16_t pix_x, pix_y;    // x2 - x1 and y2 - y1 of the last header read
 
 namespace {
-
-// A fresh caption line with one message at its start.
-void caption(const char* text) {
-    top_o_pix_blank();
-    bgi::outtextxy(342, 95, text);
-}
 
 // A message and the toolkit's code after it (a code of 0 would show as blanks).
 void caption_with_code(const char* text, int code_x) {

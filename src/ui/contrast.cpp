@@ -4,6 +4,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "src/qv.h"
+#include "src/ui/util.h"
 
 namespace qv {
 
@@ -12,8 +13,7 @@ namespace {
 // Row b of the parameter panel: clear the box, then the label and the value in yellow.
 void readout(int b, const char* label, int value) {
     std::snprintf(buf, sizeof buf, "%6.d", value);
-    bgi::setfillstyle(bgi::SOLID_FILL, BLACK);
-    bgi::bar(100, b - 10, 230, b);
+    solid_bar(100, b - 10, 230, b, BLACK);
     bgi::setcolor(YELLOW);
     bgi::outtextxy(100, b, label);
     bgi::outtextxy(150, b, buf);

@@ -10,13 +10,11 @@ namespace qv {
 
 namespace {
 
-const char* const BLANK = "         ";
-
 const char* const help_labels[10][2] = {
     {"RECEIVE  ", "HELP     "}, {"TEST     ", "IMAGES   "}, {"SAVE/LOAD", "HELP     "},
     {"SYNC     ", BLANK},       {"BLACK    ", BLANK},       {"CONTRAST ", BLANK},
     {"AUDIO    ", "IN       "}, {".PCX INFO", BLANK},       {".VOC INFO", BLANK},
-    {"PREVIOUS ", "MENU     "},
+    {PREVIOUS[0], PREVIOUS[1]},
 };
 
 } // namespace

@@ -18,8 +18,6 @@ namespace qv {
 
 namespace {
 
-const char* const BLANK = "         ";
-
 const char* const main_labels[10][2] = {
     {"HELP     ", BLANK},    {"RECEIVE  ", BLANK},     {BLANK, BLANK},
     {"TRANSMIT ", "LAST PIX "}, {"TRANSMIT ", "FROM MENU"}, {"TEST     ", "IMAGES   "},
@@ -35,6 +33,14 @@ void run_submenu(int (*submenu)()) {
     draw_menu_labels(main_labels);
 }
 
+// Decodes FILE_NAME into the blanked picture window, then says it is done.
+void display_picture() {
+    Blank_Window();
+    pix64();
+    bottom_blank();
+    bgi::outtextxy(385, 414, "Display Complete");
+}
+
 // F2: record, then decode whatever TEMP.VOC holds, also after a failed recording.
 void receive() {
     DONE = 0;
@@ -42,10 +48,7 @@ void receive() {
     top_o_pix_blank();
     record_to_disk();
     std::strcpy(FILE_NAME, "TEMP.VOC     ");
-    Blank_Window();
-    pix64();
-    bottom_blank();
-    bgi::outtextxy(385, 414, "Display Complete");
+    display_picture();
 }
 
 // F4: play the last recording.
@@ -119,8 +122,6 @@ void submenu_loop(const char* const labels[10][2], void (*action)(int key)) {
 
 namespace {
 
-const char* const PREVIOUS[2] = {"PREVIOUS ", "MENU     "};
-
 const char* const test_image_labels[10][2] = {
     {"GRAY     ", "SCALE    "},
     {"RAINBOW  ", BLANK},
@@ -146,11 +147,6 @@ const char* const save_load_labels[10][2] = {
     {"COLOR    ", "SCALE    "},
     {PREVIOUS[0], PREVIOUS[1]},
 };
-
-void caption(const char* text) {
-    top_o_pix_blank();
-    bgi::outtextxy(342, 95, text);
-}
 
 // Draws a test pattern and names it in the caption line.
 void test_image(int (*draw)(), const char* name) {
@@ -204,10 +200,7 @@ void decode_chosen_voc() {
     dir_voc();
     bgi::outtextxy(385, 414, "Displaying Picture");
     bgi::outtextxy(385, 428, "Press ESC to STOP");
-    Blank_Window();
-    pix64();
-    bottom_blank();
-    bgi::outtextxy(385, 414, "Display Complete");
+    display_picture();
 }
 
 void save_load_key(int key) {

@@ -46,6 +46,11 @@ int top_o_pix_blank() {
     return 0;
 }
 
+void caption(const char* text) {
+    top_o_pix_blank();
+    bgi::outtextxy(342, 95, text);
+}
+
 int Blank_Window() {
     picture_window_fill(BLACK);
     return 0;

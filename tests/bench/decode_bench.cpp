@@ -4,9 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/graphics/graphics.h"
-#include "platform/host/host.h"
-#include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/qv.h"
 #include "tests/unit/test_support.h"
@@ -36,9 +33,7 @@ void BM_pix64(benchmark::State& state) {
     const auto voc = encoder::voc_file(samples, rate);
     test_support::write_file("TEMP.VOC", voc);
 
-    host::use_memory_backend();
-    vga::set_mode(640, 480);
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    test_support::headless_screen();
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
 
     for (auto _ : state)

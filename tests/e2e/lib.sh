@@ -1,5 +1,7 @@
 # Helpers for the end-to-end tests. Each test runs in a fresh empty folder (the cwd).
 QV8="$QV8_PREFIX/bin/qv8"
+ENCODE="$QV8_PREFIX/bin/qv8-encode"
+DECODE="$QV8_PREFIX/bin/qv8-decode"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -11,6 +13,17 @@ prepare_folder() {
     cp "$QV8_PREFIX/share/qv8/"* .
     printf 'driver 7\nmode 1   \n' > QV.CFG
 }
+
+# Runs qv8 with a key script, its output going to LOG.
+run_qv8() { # KEYS LOG
+    QV_KEYS="$1" "$QV8" </dev/null >"$2" 2>&1 || fail "qv8 failed with keys '$1': $(cat "$2")"
+}
+
+# Pixels of an image as binary PPM, for byte comparisons.
+as_ppm() { convert "$@" -depth 8 ppm:-; }
+
+# The inside of the picture window of a screenshot, as binary PPM.
+window_ppm() { as_ppm "$1" -crop 257x257+343+101 +repage; }
 
 # Compares a screenshot byte for byte with tests/golden/NAME.png, or, with
 # QV8_UPDATE_GOLDEN=1, stores it there (look at it before committing it).

@@ -1,7 +1,5 @@
 # Helpers of the sound tests: a picture signal made by qv8-encode, its raw samples for
 # SDL's disk audio driver, and checks of the VOC file qv8 records.
-ENCODE="$QV8_PREFIX/bin/qv8-encode"
-DECODE="$QV8_PREFIX/bin/qv8-decode"
 export BLASTER="A220 I5 D1 T4"
 
 # picture.pgm -> signal.voc (12048 Hz) and signal.raw (its samples alone).
@@ -37,9 +35,6 @@ check_recording() {
 
 # The samples of a recording, from the first on.
 recorded_samples() { tail -c +33 "$1" | head -c -1; }
-
-# Pixels of an image as binary PPM, for comparisons.
-as_ppm() { convert "$@" -depth 8 ppm:-; }
 
 # Offsets of the first and the last byte of file $1 that is not silence (128). awk reads
 # to the end: an early exit would break od's pipe and fail the pipeline.

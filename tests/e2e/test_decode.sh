@@ -5,8 +5,6 @@
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
-ENCODE="$QV8_PREFIX/bin/qv8-encode"
-DECODE="$QV8_PREFIX/bin/qv8-decode"
 
 # A 64 x 48 plain PGM: eight gray bars above, a checkerboard of 8 x 8 squares below.
 make_pgm() {
@@ -23,10 +21,6 @@ make_pgm() {
 make_pgm >test.pgm
 "$ENCODE" test.pgm TEMP.VOC || fail "qv8-encode failed"
 cp TEMP.VOC sent.voc
-
-run_qv8() { # KEYS LOG
-    QV_KEYS="$1" "$QV8" </dev/null >"$2" 2>&1 || fail "qv8 failed with keys '$1': $(cat "$2")"
-}
 
 # F2: the picture, the captions and "Display Complete".
 run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2.png F10" f2.log
@@ -86,8 +80,7 @@ printf 'P2 16 2 1\n1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 1 1 1 1 1 1 
 
 # qv8-decode writes what F2 shows in the picture window, as PNG and as PCX.
 "$DECODE" TEMP.VOC window.png || fail "qv8-decode to PNG failed"
-as_ppm() { convert "$@" -depth 8 ppm:-; }
-cmp -s <(as_ppm window.png) <(as_ppm decode_f2.png -crop 257x257+343+101 +repage) \
+cmp -s <(as_ppm window.png) <(window_ppm decode_f2.png) \
     || fail "qv8-decode's picture differs from the one F2 shows"
 "$DECODE" TEMP.VOC window.pcx || fail "qv8-decode to PCX failed"
 [ "$(identify -format '%wx%h' window.pcx)" = 257x257 ] || fail "window.pcx is not 257 x 257"

@@ -6,10 +6,6 @@ set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
 
-run_qv8() { # KEYS LOG
-    QV_KEYS="$1" "$QV8" </dev/null >"$2" 2>&1 || fail "qv8 failed with keys '$1': $(cat "$2")"
-}
-
 # Menus: SPACE leaves the title; each SNAP shows the menu just opened.
 run_qv8 "SPACE F6 SNAP:menu_test_images.png F1 SNAP:menu_test_gray.png F10 SNAP:menu_main_again.png
          F7 SNAP:menu_save_load.png ALT+F1 ALT+F3 ALT+F5 SNAP:menu_save_load_alt.png ESC ESC" menus.log
@@ -47,15 +43,14 @@ cd ..
 run_qv8 "SPACE F6 F1 SNAP:gray.png F10 F7 F1 s k y ENTER SNAP:saved.png F10 F6 F9 F10
          F7 F2 1 SNAP:loaded.png ESC ESC" save_load.log
 [ -f SKY.PCX ] || fail "no SKY.PCX after the save: $(ls)"
-window() { convert "$1" -crop 257x257+343+101 +repage -depth 8 ppm:-; }
-cmp -s <(window gray.png) <(window loaded.png) || fail "the loaded SKY.PCX differs from the saved window"
+cmp -s <(window_ppm gray.png) <(window_ppm loaded.png) || fail "the loaded SKY.PCX differs from the saved window"
 
-"$QV8_PREFIX/bin/qv8-encode" SKY.PCX PIC.VOC || fail "qv8-encode could not encode SKY.PCX"
-"$QV8_PREFIX/bin/qv8-decode" PIC.VOC expected.png || fail "qv8-decode could not decode PIC.VOC"
+"$ENCODE" SKY.PCX PIC.VOC || fail "qv8-encode could not encode SKY.PCX"
+"$DECODE" PIC.VOC expected.png || fail "qv8-decode could not decode PIC.VOC"
 cp PIC.VOC TEMP.VOC
 run_qv8 "SPACE F7 F3 1 WAIT:8000 SNAP:decoded.png F4 n e w ENTER SNAP:renamed.png ESC ESC" decode.log
 golden_compare decoded.png menu_decoded
-cmp -s <(window decoded.png) <(convert expected.png -depth 8 ppm:-) \
+cmp -s <(window_ppm decoded.png) <(as_ppm expected.png) \
     || fail "the decoded window differs from qv8-decode's picture of the same file"
 [ -f NEW.VOC ] && [ ! -e TEMP.VOC ] || fail "TEMP.VOC was not renamed to NEW.VOC: $(ls)"
 cmp -s NEW.VOC PIC.VOC || fail "NEW.VOC is not the former TEMP.VOC"

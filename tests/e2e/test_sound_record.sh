@@ -31,6 +31,6 @@ golden_compare status.png sound_recording_status
 convert received.png -crop 638x81+1+398 +repage -strip status.png
 golden_compare status.png sound_received_status
 "$DECODE" signal.voc sent.png || fail "qv8-decode failed on the signal"
-cmp -s <(as_ppm received.png -crop 257x257+343+101 +repage) <(as_ppm sent.png) \
+cmp -s <(window_ppm received.png) <(as_ppm sent.png) \
     || fail "the received picture differs from the decoded signal"
 echo "test_sound_record: ok"

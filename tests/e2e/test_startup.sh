@@ -1,4 +1,5 @@
 # Start-up: arguments, first-run driver choice, QV.CFG, main screen, quitting.
+set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 cp "$QV8_PREFIX/share/qv8/"* .
 

@@ -1,4 +1,5 @@
 # The real window under a virtual X display: keys sent by xdotool, F10 ends the program.
+set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
 unset SDL_VIDEODRIVER

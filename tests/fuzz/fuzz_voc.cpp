@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/graphics/graphics.h"
-#include "platform/host/host.h"
-#include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/qv.h"
 #include "tests/unit/test_support.h"
@@ -15,9 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const test_support::TempFolder folder;
     static const bool screen_ready = [] {
-        host::use_memory_backend();
-        vga::set_mode(640, 480);
-        bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+        test_support::headless_screen();
         return true;
     }();
     (void)screen_ready;

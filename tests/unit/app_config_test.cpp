@@ -1,7 +1,6 @@
 // QV.CFG on later runs: the fixed-position reader and its refusals.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "src/app/choose.h"
@@ -19,10 +18,6 @@ struct ConfigCase {
     const char* driver_name;
 };
 
-void write_file(const char* name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
-
 void run_select_driver(char* name) {
     qv::autodetect_fn detect = nullptr;
     uint8_t allowed = 0;
@@ -36,7 +31,7 @@ class ConfigRead : public testing::TestWithParam<ConfigCase> {};
 TEST_P(ConfigRead, GivesDriverModeAndFamily) {
     const ConfigCase& c = GetParam();
     test_support::TempFolder folder;
-    write_file(c.file_name, c.text);
+    test_support::write_text(c.file_name, c.text);
     qv::pcx_mode = 0;
     char name[14] = {};
     testing::internal::CaptureStdout();
@@ -65,7 +60,7 @@ class ConfigRefused : public testing::TestWithParam<const char*> {};
 
 TEST_P(ConfigRefused, EndsWithStatusOne) {
     test_support::TempFolder folder;
-    write_file("QV.CFG", GetParam());
+    test_support::write_text("QV.CFG", GetParam());
     char name[14];
     EXPECT_EXIT(run_select_driver(name), testing::ExitedWithCode(1), "");
 }
@@ -79,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigRefused,
 
 TEST(ConfigRefused, PrintsTheMessage) {
     test_support::TempFolder folder;
-    write_file("QV.CFG", "bad");
+    test_support::write_text("QV.CFG", "bad");
     char name[14];
     EXPECT_EXIT(
         {

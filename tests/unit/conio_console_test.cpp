@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "platform/conio/conio.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -27,8 +26,7 @@ std::string printed(const std::function<void()>& steps) {
     dup2(saved, fileno(stdout));
     close(saved);
     close(file);
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text = test_support::read_text(path);
     std::remove(path);
     return text;
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/host/host.h"
 #include "src/qv.h"
 #include "src/ui/contrast.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -57,9 +57,7 @@ std::vector<ClampCase> clamp_cases() {
 class ClampTable : public testing::TestWithParam<ClampCase> {
   protected:
     void SetUp() override {
-        host::use_memory_backend();
-        host::set_video_mode(640, 480);
-        bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+        test_support::headless_screen();
         restore();
     }
     void TearDown() override { restore(); }

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/graphics/graphics.h"
-#include "platform/host/host.h"
-#include "platform/vga/vga.h"
 #include "src/decode/pix_bw64.h"
 #include "src/decode/pix_stuf.h"
 #include "src/qv.h"
@@ -16,6 +13,8 @@
 
 namespace decode_fixtures {
 
+using test_support::area;
+using test_support::pixel;
 using test_support::write_file;
 using voc_fixture::add_type1;
 using voc_fixture::add_type9;
@@ -56,9 +55,7 @@ inline void reset_decoder_state() {
 class DecodeTest : public testing::Test {
   protected:
     void SetUp() override {
-        host::use_memory_backend();
-        vga::set_mode(640, 480);
-        bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+        test_support::headless_screen();
         reset_decoder_state();
     }
     // Other tests find the shared globals as the program starts with them.
@@ -72,7 +69,6 @@ class DecodeTest : public testing::Test {
         std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC     ");
         qv::pix64();
     }
-    static unsigned pixel(int x, int y) { return bgi::getpixel(x, y); }
     test_support::TempFolder folder;
 };
 

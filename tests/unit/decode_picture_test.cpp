@@ -174,18 +174,10 @@ TEST_F(DecodeTest, SyncBelow1200NeverSyncs) {
     EXPECT_EQ(qv::yy1, 101);
 }
 
-std::vector<uint8_t> region(int left, int top, int right, int bottom) {
-    std::vector<uint8_t> out;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            out.push_back(uint8_t(bgi::getpixel(x, y)));
-    return out;
-}
-
 // The caption line and the status lines as the decoder left them, next to the same texts
 // drawn where they belong on a fresh screen.
 void expect_captions(const char* name, const char* rate_digits, int digits_x) {
-    const auto caption = region(340, 80, 630, 97), status = region(385, 400, 638, 478);
+    const auto caption = area(340, 80, 630, 97), status = area(385, 400, 638, 478);
     host::set_video_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     bgi::setcolor(qv::YELLOW);
@@ -194,8 +186,8 @@ void expect_captions(const char* name, const char* rate_digits, int digits_x) {
     bgi::outtextxy(490, 95, "SAMPLE FREQ (HZ)");
     bgi::outtextxy(385, 442, "Space bar resets vertical");
     bgi::outtextxy(385, 456, "sync to top of frame");
-    EXPECT_EQ(caption, region(340, 80, 630, 97)) << "caption line";
-    EXPECT_EQ(status, region(385, 400, 638, 478)) << "status area";
+    EXPECT_EQ(caption, area(340, 80, 630, 97)) << "caption line";
+    EXPECT_EQ(status, area(385, 400, 638, 478)) << "status area";
 }
 
 // A block longer than the rest of the first fill, so that a second block is read.
@@ -236,12 +228,12 @@ TEST_F(DecodeTest, MissingFileIsReportedAndTheDecodeReturns) {
     bgi::setcolor(qv::YELLOW);
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "NOFILE.VOC");
     EXPECT_EQ(qv::pix64(), 0);
-    const auto drawn = region(343, 100, 599, 112);
+    const auto drawn = area(343, 100, 599, 112);
     host::set_video_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     bgi::setcolor(qv::YELLOW);
     bgi::outtextxy(343, 111, "Can't find file");
-    EXPECT_EQ(drawn, region(343, 100, 599, 112));
+    EXPECT_EQ(drawn, area(343, 100, 599, 112));
 }
 
 // The sync count carries into the next decode: a file that begins with picture right

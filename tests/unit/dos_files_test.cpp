@@ -9,29 +9,19 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_text;
+using test_support::write_text;
 
 // Each test runs in a fresh folder of its own, which is the current directory.
 class DosFolder : public testing::Test {
   protected:
-    static void make_file(const fs::path& name, const std::string& contents = "") {
-        if (name.has_parent_path()) fs::create_directories(name.parent_path());
-        std::ofstream(name, std::ios::binary) << contents;
-    }
-    static std::string contents_of(const fs::path& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static std::vector<std::string> entries() {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator("."))
@@ -60,7 +50,7 @@ class DosNames : public DosFolder, public testing::WithParamInterface<NameCase> 
 TEST_P(DosNames, ResolvesByDosRules) {
     for (const char* name :
          {"temp.voc", "Mixed.Pcx", "Drv/ctvdsk.drv", "case.txt", "Case.txt", "CASE.TXT"})
-        make_file(name);
+        write_text(name);
     const NameCase& c = GetParam();
     std::string name = c.absolute ? folder.string() + c.dos_name : c.dos_name;
     std::string expected = c.absolute ? (folder / c.linux_path).string() : c.linux_path;
@@ -84,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"/drv/ctvdsk.drv", "Drv/ctvdsk.drv", true}));
 
 TEST_F(DosFolder, CreatMakesUpperCaseNamesAndTruncatesExistingFilesOfAnyCase) {
-    make_file("temp.voc", "old recording");
+    write_text("temp.voc", "old recording");
     int h = dos::creat("TEMP.VOC     ");
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos::filelength(h), 0);
@@ -94,11 +84,11 @@ TEST_F(DosFolder, CreatMakesUpperCaseNamesAndTruncatesExistingFilesOfAnyCase) {
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos::close(h), 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"SKY1.PCX", "temp.voc"}));
-    EXPECT_EQ(contents_of("temp.voc"), "new");
+    EXPECT_EQ(read_text("temp.voc"), "new");
 }
 
 TEST_F(DosFolder, ReadsAndWritesThroughHandles) {
-    make_file("data.bin", "0123456789");
+    write_text("data.bin", "0123456789");
     int h = dos::open("DATA.BIN", dos::O_RDWR | dos::O_BINARY);
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos::filelength(h), 10);
@@ -115,11 +105,11 @@ TEST_F(DosFolder, ReadsAndWritesThroughHandles) {
     EXPECT_EQ(buf[0], 'a');
     EXPECT_EQ(dos::lseek(h, -1, 2), 9);
     EXPECT_EQ(dos::close(h), 0);
-    EXPECT_EQ(contents_of("data.bin"), "01C3ab6789");
+    EXPECT_EQ(read_text("data.bin"), "01C3ab6789");
 }
 
 TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
-    make_file("data.bin", "x");
+    write_text("data.bin", "x");
     int h = dos::open("data.bin", dos::O_RDONLY);
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos::write(h, "y", 1), -1);
@@ -128,7 +118,7 @@ TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
 }
 
 TEST_F(DosFolder, HandlesRunOutAtFifteenAndComeBackWhenClosed) {
-    make_file("a.txt");
+    write_text("a.txt");
     std::vector<int> handles;
     for (int i = 0; i < 15; ++i)
         handles.push_back(dos::open("a.txt", dos::O_RDONLY));
@@ -153,8 +143,8 @@ struct FailureCase {
 class DosFailures : public DosFolder, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DosFailures, FailWithTheirDosError) {
-    make_file("exists.txt", "x");
-    make_file("other.txt", "y");
+    write_text("exists.txt", "x");
+    write_text("other.txt", "y");
     fs::create_directory("subdir");
     EXPECT_EQ(GetParam().call(), -1);
     EXPECT_EQ(dos::extended_error(), GetParam().dos_error);
@@ -198,19 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.what; });
 
 TEST_F(DosFolder, RenameNeverOverwrites) {
-    make_file("temp.voc", "recording");
-    make_file("SKY.VOC", "kept");
+    write_text("temp.voc", "recording");
+    write_text("SKY.VOC", "kept");
     EXPECT_EQ(dos::rename("TEMP.VOC", "sky.voc"), -1);
     EXPECT_EQ(dos::rename("TEMP.VOC", "SKY.VOC"), -1);
-    EXPECT_EQ(contents_of("SKY.VOC"), "kept");
-    EXPECT_EQ(contents_of("temp.voc"), "recording");
+    EXPECT_EQ(read_text("SKY.VOC"), "kept");
+    EXPECT_EQ(read_text("temp.voc"), "recording");
     EXPECT_EQ(dos::rename("TEMP.VOC", "Q.VOC"), 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"Q.VOC", "SKY.VOC"}));
-    EXPECT_EQ(contents_of("Q.VOC"), "recording");
+    EXPECT_EQ(read_text("Q.VOC"), "recording");
 }
 
 TEST_F(DosFolder, UnlinkFindsTheNameInAnyCase) {
-    make_file("qv.cfg");
+    write_text("qv.cfg");
     EXPECT_EQ(dos::unlink("QV.CFG"), 0);
     EXPECT_TRUE(entries().empty());
 }
@@ -275,7 +265,7 @@ std::vector<std::string> search(const char* pattern, int attrib) {
 TEST_F(DosFolder, SearchListsOrdinary83FilesInCaseInsensitiveOrder) {
     for (const char* name : {"b.voc", "A.VOC", "c.Voc", "longname1.voc", ".voc", "two.dots.voc",
                              "sp ace.voc", "x.pcx", "plus+.voc", "sub/inner.voc"})
-        make_file(name);
+        write_text(name);
     fs::create_directory("dir.voc");
     EXPECT_EQ(search("*.VOC", 0), (std::vector<std::string>{"A.VOC", "b.voc", "c.Voc"}));
     EXPECT_EQ(search("*.voc", dos::FA_DIREC),
@@ -286,7 +276,7 @@ TEST_F(DosFolder, SearchListsOrdinary83FilesInCaseInsensitiveOrder) {
 }
 
 TEST_F(DosFolder, SearchFillsTheBlockFromTheFile) {
-    make_file("qv.cfg", "driver 7\nmode 1   \n");
+    write_text("qv.cfg", "driver 7\nmode 1   \n");
     std::tm local{};
     local.tm_sec = 10, local.tm_min = 8, local.tm_hour = 7; // 2024-05-06 07:08:10 local time
     local.tm_mday = 6, local.tm_mon = 4, local.tm_year = 124, local.tm_isdst = -1;
@@ -304,7 +294,7 @@ TEST_F(DosFolder, SearchFillsTheBlockFromTheFile) {
 }
 
 TEST_F(DosFolder, SearchWithoutMatchReportsItsError) {
-    make_file("a.pcx");
+    write_text("a.pcx");
     dos::ffblk block;
     EXPECT_EQ(dos::findfirst("*.voc", &block, 0), -1);
     EXPECT_EQ(dos::extended_error(), dos::ERROR_FILE_NOT_FOUND);
@@ -315,7 +305,7 @@ TEST_F(DosFolder, SearchWithoutMatchReportsItsError) {
 
 TEST_F(DosFolder, SearchesRunSideBySideAndSurviveAbandonedOnes) {
     for (const char* name : {"1.voc", "2.voc", "3.voc", "1.pcx", "2.pcx"})
-        make_file(name);
+        write_text(name);
     dos::ffblk vocs, pcxs, abandoned;
     ASSERT_EQ(dos::findfirst("*.voc", &vocs, 0), 0);
     ASSERT_EQ(dos::findfirst("*.pcx", &pcxs, 0), 0);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,7 @@ using menus_screen::OLD_CAPTION;
 using menus_screen::Picture;
 using menus_screen::read_snap;
 using menus_screen::shows_text;
-
-void touch(const std::string& name) {
-    std::ofstream(name) << "x";
-}
+using test_support::write_text;
 
 // N files A00.VOC, A01.VOC, ... (the search returns them sorted).
 std::vector<std::string> numbered(int n, const char* extension = ".VOC") {
@@ -46,7 +42,7 @@ class Browser : public testing::Test {
     }
     void make(const std::vector<std::string>& names) {
         for (const std::string& n : names)
-            touch(n);
+            write_text(n, "x");
     }
     std::string snap(int k) const {
         return (folder.path() / ("snap" + std::to_string(k) + ".png")).string();
@@ -139,7 +135,7 @@ TEST_F(Browser, EightFilesStopAtMoreAndEscTurnsThePage) {
 }
 
 TEST_F(Browser, NothingFoundShowsTheNoticeAndLeavesTheCaption) {
-    touch("PICTURE.PCX");
+    write_text("PICTURE.PCX", "x");
     host::memory::push_keys("SNAP:" + snap(0) + " ESC");
     qv::dir_voc();
     const Picture p = read_snap(snap(0));

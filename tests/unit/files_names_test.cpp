@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "menus_screen.h"
@@ -16,12 +14,8 @@ namespace {
 
 using menus_screen::shows_text;
 
-std::string contents(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_text;
+using test_support::write_text;
 
 class NameEntry : public testing::Test {
   protected:
@@ -82,21 +76,21 @@ TEST_F(NameEntry, EntryShowsTheTypedNameInBlackOnWhite) {
 }
 
 TEST_F(NameEntry, RenamesTempVoc) {
-    std::ofstream("TEMP.VOC") << "picture";
+    write_text("TEMP.VOC", "picture");
     host::memory::push_keys("A B BKSP Q ENTER");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "Q.VOC");
-    EXPECT_EQ(contents("Q.VOC"), "picture");
+    EXPECT_EQ(read_text("Q.VOC"), "picture");
     EXPECT_FALSE(std::filesystem::exists("TEMP.VOC"));
     EXPECT_TRUE(shows_text(60, 450, "Q.VOC", qv::YELLOW));
     EXPECT_EQ(qv::CANCEL, 1) << "the VOC entry leaves CANCEL alone";
 }
 
 TEST_F(NameEntry, LowerCaseTempVocIsFoundToo) {
-    std::ofstream("temp.voc") << "picture";
+    write_text("temp.voc", "picture");
     host::memory::push_keys("n e w ENTER");
     qv::name_voc_temp();
-    EXPECT_EQ(contents("NEW.VOC"), "picture");
+    EXPECT_EQ(read_text("NEW.VOC"), "picture");
 }
 
 struct RenameFailure {
@@ -109,17 +103,17 @@ class RenameFails : public NameEntry, public testing::WithParamInterface<RenameF
 
 TEST_P(RenameFails, SaysFileNotFoundAndOverwritesNothing) {
     const RenameFailure& c = GetParam();
-    if (c.temp_voc) std::ofstream("TEMP.VOC") << "picture";
-    if (c.existing) std::ofstream(c.existing) << "keep me";
+    if (c.temp_voc) write_text("TEMP.VOC", "picture");
+    if (c.existing) write_text(c.existing, "keep me");
     host::memory::push_keys("o l d ENTER");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "OLD.VOC");
     EXPECT_TRUE(shows_text(60, 450, "FILE NOT FOUND", qv::YELLOW));
     if (c.existing) {
-        EXPECT_EQ(contents(c.existing), "keep me");
+        EXPECT_EQ(read_text(c.existing), "keep me");
     }
     if (c.temp_voc) {
-        EXPECT_EQ(contents("TEMP.VOC"), "picture");
+        EXPECT_EQ(read_text("TEMP.VOC"), "picture");
     }
 }
 
@@ -130,19 +124,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenameFails,
                                                        true}));
 
 TEST_F(NameEntry, RenamingTempVocOntoItselfKeepsIt) {
-    std::ofstream("TEMP.VOC") << "picture";
+    write_text("TEMP.VOC", "picture");
     host::memory::push_keys("t e m p ENTER");
     qv::name_voc_temp();
     EXPECT_TRUE(shows_text(60, 450, "FILE NOT FOUND", qv::YELLOW));
-    EXPECT_EQ(contents("TEMP.VOC"), "picture");
+    EXPECT_EQ(read_text("TEMP.VOC"), "picture");
 }
 
 TEST_F(NameEntry, EscKeepsTempVoc) {
-    std::ofstream("TEMP.VOC") << "picture";
+    write_text("TEMP.VOC", "picture");
     host::memory::push_keys("x ESC");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "before");
-    EXPECT_EQ(contents("TEMP.VOC"), "picture");
+    EXPECT_EQ(read_text("TEMP.VOC"), "picture");
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 using namespace graphics_test;
 
 std::vector<bgi::DriverMode> staged_modes(const std::string& name) {
-    const auto bytes = test_support::read_file(std::string(QV8_DATA_STAGE) + "/" + name + ".BGI");
+    const auto bytes = test_support::read_file(test_support::staged(name + ".BGI"));
     std::vector<bgi::DriverMode> modes;
     EXPECT_TRUE(bgi::decode_driver_file(bytes.data(), bytes.size(), modes)) << name;
     return modes;
@@ -100,9 +100,8 @@ TEST_F(InitGraph, ReportsMissingBadAndIncompleteDrivers) {
 
 TEST_F(InitGraph, FindsTheDriverByDosNameRules) {
     std::filesystem::create_directory("bgi");
-    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN480.BGI", "gen480.bgi");
-    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / "GEN400.BGI",
-                               "bgi/Gen400.Bgi");
+    std::filesystem::copy_file(test_support::staged("GEN480.BGI"), "gen480.bgi");
+    std::filesystem::copy_file(test_support::staged("GEN400.BGI"), "bgi/Gen400.Bgi");
     EXPECT_EQ(init("Gen480", 1), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 639);
     EXPECT_EQ(bgi::getmaxy(), 479);

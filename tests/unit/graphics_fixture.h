@@ -14,18 +14,11 @@
 
 namespace graphics_test {
 
+using test_support::fill_screen;
+using test_support::pixel;
+
 inline void stage_driver(const std::string& name) {
-    std::filesystem::copy_file(std::filesystem::path(QV8_DATA_STAGE) / (name + ".BGI"),
-                               name + ".BGI");
-}
-
-inline uint8_t pixel(int x, int y) {
-    const auto& s = host::screen();
-    return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
-}
-
-inline void fill_screen(uint8_t value) {
-    std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), value);
+    std::filesystem::copy_file(test_support::staged(name + ".BGI"), name + ".BGI");
 }
 
 // Painted pixels that differ from what want(x, y) says, as "(x,y)" list (at most a few).

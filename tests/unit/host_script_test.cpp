@@ -3,20 +3,21 @@
 #include <png.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/host/host.h"
 #include "platform/host/script.h"
+#include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"
 
 namespace {
 
 using Kind = host::script::Step::Kind;
 using Clock = std::chrono::steady_clock;
+using menus_screen::Png;
+using menus_screen::read_png;
+using test_support::read_text;
 
 TEST(HostScript, ParsesEveryKindOfToken) {
     std::vector<host::script::Step> steps;
@@ -102,47 +103,6 @@ TEST_F(HostScriptRun, TypedKeysComeBeforeTheScript) {
     EXPECT_EQ(next_key().ch, 'b');
 }
 
-// Reads a paletted PNG back: pixels and the 256 palette entries.
-struct Png {
-    int width = 0, height = 0, bit_depth = 0, colour_type = 0;
-    std::vector<uint8_t> pixels;
-    std::vector<png_color> palette;
-};
-
-Png read_png(const std::string& path) {
-    Png out;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return out;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return Png{};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out.width = static_cast<int>(png_get_image_width(png, info));
-    out.height = static_cast<int>(png_get_image_height(png, info));
-    out.bit_depth = png_get_bit_depth(png, info);
-    out.colour_type = png_get_color_type(png, info);
-    png_colorp palette = nullptr;
-    int entries = 0;
-    png_get_PLTE(png, info, &palette, &entries);
-    out.palette.assign(palette, palette + entries);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        png_read_row(png, out.pixels.data() + y * out.width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return out;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     test_support::TempFolder folder;
     host::set_video_mode(5, 3);
@@ -173,7 +133,7 @@ TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     EXPECT_EQ(rgb(255), (std::array<int, 3>{255, 251, 85}));
 
     ASSERT_TRUE(host::write_png(s, "again.png"));
-    EXPECT_EQ(file_bytes("again.png"), file_bytes("shot.png"));
+    EXPECT_EQ(read_text("again.png"), read_text("shot.png"));
 }
 
 TEST_F(HostScriptRun, SnapThatCannotBeWrittenDoesNotStopTheScript) {

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
-#include "platform/vga/vga.h"
 #include "src/decode/im_test.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
+#include "tests/unit/test_support.h"
 
 namespace menus_screen {
 
@@ -32,25 +33,47 @@ inline Picture live() {
     return {s.width, s.height, s.pixels};
 }
 
-// Reads an 8-bit paletted PNG as written by SNAP (pixel values stay palette entries).
-inline Picture read_snap(const std::string& path) {
-    Picture p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return p;
+// A paletted PNG read back: its pixels (palette entries), its palette and its format.
+struct Png {
+    int width = 0, height = 0, bit_depth = 0, colour_type = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<png_color> palette;
+};
+
+// Reads an 8-bit paletted PNG as SNAP writes it; empty when it cannot be read.
+inline Png read_png(const std::string& path) {
+    Png out;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-        p.width = static_cast<int>(png_get_image_width(png, info));
-        p.height = static_cast<int>(png_get_image_height(png, info));
-        png_bytepp rows = png_get_rows(png, info);
-        for (int y = 0; y < p.height; y++)
-            p.pixels.insert(p.pixels.end(), rows[y], rows[y] + p.width);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return Png{};
     }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    out.bit_depth = png_get_bit_depth(png, info);
+    out.colour_type = png_get_color_type(png, info);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &palette, &entries);
+    out.palette.assign(palette, palette + entries);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        png_read_row(png, out.pixels.data() + y * out.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return p;
+    std::fclose(file);
+    return out;
+}
+
+// What a SNAP shows (pixel values stay palette entries).
+inline Picture read_snap(const std::string& path) {
+    Png png = read_png(path);
+    return {png.width, png.height, std::move(png.pixels)};
 }
 
 // True when the cell box of text at (x, y) holds exactly that text in that colour: every
@@ -90,15 +113,10 @@ inline int count(const Picture& pic, int left, int top, int right, int bottom, i
 // The in-memory host in the working mode with the parts of the main screen the menus
 // draw over: frames, level bars, gray palette, a blank status area.
 inline void main_screen() {
-    host::use_memory_backend();
-    vga::set_mode(640, 480);
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    test_support::headless_screen();
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
     qv::toggle_gray_scale();
-    bgi::setcolor(qv::RED);
-    bgi::rectangle(342, 100, 600, 358);
-    bgi::rectangle(200, 100, 302, 358);
-    bgi::line(251, 100, 251, 358);
+    qv::frame_window_and_bars();
     qv::gray_vert();
     qv::rainbow_vert();
     qv::DONE = 0;

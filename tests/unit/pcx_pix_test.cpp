@@ -17,15 +17,7 @@
 namespace {
 
 using namespace pcx_support;
-
-// The pixels of a rectangle, edges included, row by row.
-std::vector<uint8_t> area(int left, int top, int right, int bottom) {
-    std::vector<uint8_t> out;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            out.push_back(pixel(x, y));
-    return out;
-}
+using test_support::area;
 
 std::vector<uint8_t> caption_line() {
     return area(340, 80, 630, 97);

@@ -12,7 +12,6 @@
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
-#include "platform/vga/vga.h"
 #include "src/qv.h"
 #include "tests/unit/test_support.h"
 
@@ -100,21 +99,18 @@ inline std::vector<uint8_t> make_pcx(const PcxShape& s) {
     return file;
 }
 
+using test_support::fill_screen;
+using test_support::pixel;
 using test_support::read_file;
 using test_support::write_file;
-
-inline uint8_t& pixel(int x, int y) {
-    return host::screen().pixels[size_t(y) * host::screen().width + x];
-}
 
 // A 640 x 480 screen filled with one value, the default palette, the toolkit ready on
 // the VESA display type.
 inline void fresh_vesa_screen(uint8_t fill) {
     static uint8_t work[10000];
-    host::use_memory_backend();
+    test_support::headless_screen();
     vga::use_profile(*vga::named_profile("vesa"));
-    vga::set_mode(640, 480);
-    std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), fill);
+    fill_screen(fill);
     gx::gxSetBuffer(work, sizeof work);
     gx::gxSetDisplay(37);
 }
@@ -123,7 +119,6 @@ inline void fresh_vesa_screen(uint8_t fill) {
 inline void fresh_main_screen() {
     fresh_vesa_screen(0);
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     qv::gxtype = 37;
 }
 

@@ -20,7 +20,7 @@ using namespace pcx_support;
 const host::PcKey F1{0x3B, 0};
 
 std::vector<uint8_t> generated_title() {
-    return read_file(QV8_DATA_STAGE "/title.PIX");
+    return read_file(test_support::staged("title.PIX"));
 }
 
 // The screen a PNG shows, as 8-bit red, green, blue; empty when there is none.

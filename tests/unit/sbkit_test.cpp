@@ -66,7 +66,7 @@ class VoiceDriver : public SoundCard {
   protected:
     void SetUp() override {
         SoundCard::SetUp();
-        image = read_file(staged_driver());
+        image = read_file(staged("CTVDSK.DRV"));
         sb::ctvdsk_drv = image.data();
     }
     void TearDown() override {

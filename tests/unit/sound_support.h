@@ -20,13 +20,10 @@
 namespace sound_test {
 
 using test_support::read_file;
+using test_support::staged;
 using test_support::write_file;
 using voc_fixture::Bytes;
 using voc_fixture::Voc;
-
-inline std::filesystem::path staged_driver() {
-    return std::filesystem::path(QV8_DATA_STAGE) / "CTVDSK.DRV";
-}
 
 // Waits up to five seconds for pred; true when it came.
 inline bool eventually(const std::function<bool()>& pred) {
@@ -59,7 +56,7 @@ class SoundCard : public testing::Test {
         host::audio::memory::set_devices(true, true);
         setenv("BLASTER", "A220 I5 D1 T4", 1);
         unsetenv("SOUND");
-        std::filesystem::copy_file(staged_driver(), "CTVDSK.DRV");
+        std::filesystem::copy_file(staged("CTVDSK.DRV"), "CTVDSK.DRV");
     }
     void TearDown() override {
         unsetenv("BLASTER");

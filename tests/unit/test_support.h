@@ -1,5 +1,6 @@
 // Small fixtures shared by the unit tests.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/vga/vga.h"
 
 namespace test_support {
 
@@ -21,6 +24,52 @@ inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A text file's contents; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes a text file, making its folder first when the name has one.
+inline void write_text(const std::filesystem::path& path, const std::string& text = "") {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+#ifdef QV8_DATA_STAGE
+// A data file as the build staged it (driver files, the title picture).
+inline std::filesystem::path staged(const std::string& name) {
+    return std::filesystem::path(QV8_DATA_STAGE) / name;
+}
+#endif
+
+// The in-memory host in the working 640 x 480 mode with the default palette, and text
+// justified as the main screen leaves it.
+inline void headless_screen() {
+    host::use_memory_backend();
+    vga::set_mode(640, 480);
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+}
+
+// The screen's pixel at (x, y), to read or to set.
+inline uint8_t& pixel(int x, int y) {
+    host::Screen& s = host::screen();
+    return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+}
+
+inline void fill_screen(uint8_t value) {
+    std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), value);
+}
+
+// The pixels of a rectangle, edges included, row by row.
+inline std::vector<uint8_t> area(int left, int top, int right, int bottom) {
+    std::vector<uint8_t> out;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            out.push_back(pixel(x, y));
+    return out;
 }
 
 // A fresh empty folder that is the current directory for the lifetime of the object.

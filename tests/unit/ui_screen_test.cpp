@@ -3,21 +3,19 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
-#include "platform/vga/vga.h"
 #include "src/decode/im_test.h"
 #include "src/decode/rgbpalet.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-uint8_t pixel(int x, int y) { return host::screen().pixels[y * host::screen().width + x]; }
+using test_support::pixel;
 
 void fresh_screen(uint8_t fill) {
-    host::use_memory_backend();
-    vga::set_mode(640, 480);
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT); // as the main screen leaves it
-    std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), fill);
+    test_support::headless_screen();
+    test_support::fill_screen(fill);
 }
 
 struct KeyCase {
