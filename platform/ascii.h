@@ -14,4 +14,8 @@ constexpr bool same_ignoring_case(std::string_view a, std::string_view b) {
            });
 }
 
+constexpr bool starts_ignoring_case(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && same_ignoring_case(s.substr(0, prefix.size()), prefix);
+}
+
 } // namespace platform

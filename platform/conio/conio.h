@@ -18,6 +18,9 @@ void idle();
 // cmd 1 tests for a key without removing it (0 when none waits).
 int bioskey(int cmd);
 
+// Power-on: the key buffer empty, the console cursor at the top left.
+void reset();
+
 // Text console: ANSI sequences on a terminal, plain column padding otherwise.
 // Console output through stdout; keeps track of the cursor so gotoxy works on a pipe too.
 // On a pipe, gotoxy only moves forward: to a later row with line ends, to a later column

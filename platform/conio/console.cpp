@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/conio/conio.h"
+#include "platform/conio/internal.h"
 
 namespace conio {
 namespace {
@@ -109,6 +110,11 @@ void clrscr() {
         std::putchar('\n'); // a fresh line stands in for the cleared screen
     }
     std::fflush(stdout);
+    column = 1;
+    row = 1;
+}
+
+void reset_console() {
     column = 1;
     row = 1;
 }

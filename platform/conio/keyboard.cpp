@@ -1,12 +1,15 @@
-// The BIOS key queue. The host holds the keys typed ahead; the BIOS slot here holds the
-// one key the program is looking at, taken from the host only when the slot is empty, so
-// a key script is consumed one key at a time as the program asks.
+// The BIOS key queue. Keys typed at the window wait in the type-ahead buffer; the BIOS
+// slot holds the one key the program is looking at, taken only when the slot is empty,
+// so a key script is consumed one key at a time as the program asks.
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <thread>
 
 #include "platform/conio/conio.h"
+#include "platform/conio/internal.h"
 #include "platform/host/host.h"
+#include "platform/vga/vga.h"
 
 namespace conio {
 namespace {
@@ -17,43 +20,59 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kCallsPerClockLook = 256;
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 constexpr auto kIdleSleep = std::chrono::milliseconds(1);
+constexpr size_t kTypeAhead = 15; // as the PC's key buffer: keys beyond it are dropped
+constexpr host::PcKey kEsc{0x01, 27};
 
-std::optional<host::PcKey> bios_slot;
-int unread_scan = -1; // getch's second half of an extended key
-unsigned calls_since_clock = 0;
-Clock::time_point last_pump;
+struct Keyboard {
+    std::deque<host::PcKey> typed;
+    std::optional<host::PcKey> bios_slot;
+    int unread_scan = -1; // getch's second half of an extended key
+    unsigned calls_since_clock = 0;
+    Clock::time_point last_pump;
+};
+Keyboard keyboard;
 
-void reset_keyboard() {
-    bios_slot.reset();
-    unread_scan = -1;
-    calls_since_clock = 0;
-    last_pump = Clock::time_point{};
+// What the machine does while the program looks at the keyboard: the host's events in,
+// the screen out.
+void service() {
+    for (host::PcKey key : host::pump().keys)
+        if (keyboard.typed.size() < kTypeAhead) keyboard.typed.push_back(key);
+    vga::refresh();
+    keyboard.last_pump = Clock::now();
 }
 
-const bool reset_registered = (host::add_reset_hook(&reset_keyboard), true);
+std::optional<host::PcKey> next_key() {
+    if (host::closed()) return kEsc;
+    if (!keyboard.typed.empty()) {
+        host::PcKey key = keyboard.typed.front();
+        keyboard.typed.pop_front();
+        return key;
+    }
+    host::PcKey key;
+    if (host::script_given() && host::next_script_key(key, vga::frame())) return key;
+    return std::nullopt;
+}
 
 void refill() {
-    host::pump();
-    last_pump = Clock::now();
-    host::PcKey key;
-    if (!bios_slot && host::poll_key(key)) bios_slot = key;
+    service();
+    if (!keyboard.bios_slot) keyboard.bios_slot = next_key();
 }
 
 // The cheap test behind kbhit and bioskey(1).
 bool key_waiting() {
-    if (bios_slot) return true;
-    if (++calls_since_clock < kCallsPerClockLook) return false;
-    calls_since_clock = 0;
-    if (Clock::now() - last_pump < kPumpInterval) return false;
+    if (keyboard.bios_slot) return true;
+    if (++keyboard.calls_since_clock < kCallsPerClockLook) return false;
+    keyboard.calls_since_clock = 0;
+    if (Clock::now() - keyboard.last_pump < kPumpInterval) return false;
     refill();
-    return bios_slot.has_value();
+    return keyboard.bios_slot.has_value();
 }
 
 host::PcKey wait_key() {
-    for (refill(); !bios_slot; refill())
+    for (refill(); !keyboard.bios_slot; refill())
         std::this_thread::sleep_for(kIdleSleep);
-    host::PcKey key = *bios_slot;
-    bios_slot.reset();
+    host::PcKey key = *keyboard.bios_slot;
+    keyboard.bios_slot.reset();
     return key;
 }
 
@@ -63,30 +82,35 @@ int bios_word(host::PcKey key) {
 
 } // namespace
 
+void reset() {
+    keyboard = Keyboard{};
+    reset_console();
+}
+
 void idle() {
-    if (!bios_slot) refill();
+    if (!keyboard.bios_slot) refill();
     std::this_thread::sleep_for(kIdleSleep);
 }
 
 int kbhit() {
-    return unread_scan >= 0 || key_waiting();
+    return keyboard.unread_scan >= 0 || key_waiting();
 }
 
 int getch() {
-    if (unread_scan >= 0) {
-        int scan = unread_scan;
-        unread_scan = -1;
+    if (keyboard.unread_scan >= 0) {
+        int scan = keyboard.unread_scan;
+        keyboard.unread_scan = -1;
         return scan;
     }
     host::PcKey key = wait_key();
     if (key.ch != 0) return key.ch;
-    unread_scan = key.scan;
+    keyboard.unread_scan = key.scan;
     return 0;
 }
 
 int bioskey(int cmd) {
     if (cmd == 0) return bios_word(wait_key());
-    if (cmd == 1) return key_waiting() ? bios_word(*bios_slot) : 0;
+    if (cmd == 1) return key_waiting() ? bios_word(*keyboard.bios_slot) : 0;
     return 0; // shift state: no shift keys are reported
 }
 

@@ -52,6 +52,9 @@ int findnext(ffblk* block);
 
 const char* getenv(const char* name);
 
+// Power-on: every handle closed, no error recorded, no search open, the arena free.
+void reset();
+
 // Conventional memory: a 640 KB arena handed out in 16-byte paragraphs.
 // allocmem returns -1 on success (segment in *segp), else the largest block available;
 // far_pointer is null unless the segment lies in an allocated block.

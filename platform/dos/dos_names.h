@@ -1,4 +1,4 @@
-// DOS name rules shared by the file, search and error parts of the DOS layer.
+// DOS name rules and resets shared by the file, search, memory and error parts of the DOS layer.
 #pragma once
 #include <string>
 #include <string_view>
@@ -15,6 +15,9 @@ Resolved resolve_name(std::string_view name);
 
 // The DOS wildcard match of one 8.3 name, name and extension parts compared separately.
 bool wildcard_match(std::string_view pattern, std::string_view name);
+
+void reset_searches(); // forgets every directory search
+void reset_memory();   // frees the whole arena
 
 // Records dos_code as the DOS extended error of a failed call and returns -1.
 int fail(int dos_code);

@@ -231,4 +231,16 @@ const char* getenv(const char* name) {
     return std::getenv(name);
 }
 
+// Power-on: every handle closed, no error recorded, no search open, the arena free.
+void reset() {
+    {
+        std::lock_guard lock(handles_mutex);
+        for (int& fd : handle_fds)
+            if (fd != -1) ::close(std::exchange(fd, -1));
+    }
+    last_error = 0;
+    detail::reset_searches();
+    detail::reset_memory();
+}
+
 } // namespace dos

@@ -137,6 +137,12 @@ std::vector<std::string> matching_names(DIR* listing, const std::string& wildcar
 
 } // namespace
 
+void detail::reset_searches() {
+    std::lock_guard lock(searches_mutex);
+    searches = {};
+    last_id = 0;
+}
+
 int findfirst(const char* pattern, ffblk* block, int attrib) {
     set_block_id(block, 0);
     Pattern where = split_pattern(pattern ? pattern : "");

@@ -23,7 +23,8 @@ struct Block {
 std::mutex arena_mutex;
 alignas(paragraph) std::array<uint8_t, arena_paragraphs * paragraph> arena;
 // Blocks in address order covering the whole arena.
-std::vector<Block> blocks{{first_segment, arena_paragraphs, false}};
+const Block kWholeArena{first_segment, arena_paragraphs, false};
+std::vector<Block> blocks{kWholeArena};
 
 unsigned largest_free() {
     unsigned largest = 0;
@@ -70,6 +71,11 @@ int freemem(unsigned segment) {
     it->used = false;
     merge_free_neighbours(size_t(it - blocks.begin()));
     return 0;
+}
+
+void detail::reset_memory() {
+    std::lock_guard lock(arena_mutex);
+    blocks = {kWholeArena};
 }
 
 uint8_t* far_pointer(unsigned segment, unsigned offset) {

@@ -6,7 +6,6 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/state.h"
-#include "platform/host/host.h"
 #include "platform/vga/vga.h"
 
 namespace bgi {
@@ -17,7 +16,7 @@ uint8_t pixel_value(int color) {
 }
 
 void plot(int x, int y, uint8_t value) {
-    auto& s = host::screen();
+    auto& s = vga::screen();
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
     s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
         value;
@@ -29,7 +28,7 @@ namespace {
 
 // Fills the clipped box with one value; corners in any order, both included.
 void fill_box(int left, int top, int right, int bottom, uint8_t value) {
-    auto& s = host::screen();
+    auto& s = vga::screen();
     const int x0 = std::max(std::min(left, right), 0),
               x1 = std::min(std::max(left, right), s.width - 1);
     const int y0 = std::max(std::min(top, bottom), 0),
@@ -38,7 +37,7 @@ void fill_box(int left, int top, int right, int bottom, uint8_t value) {
         auto row = s.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width;
         std::fill(row + x0, row + x1 + 1, value);
     }
-    host::mark_dirty();
+    vga::screen().changed = true;
 }
 
 // Steps i of the major axis (0..length) whose major coordinate a0 + step*i lies in 0..limit-1.
@@ -56,11 +55,11 @@ void visible_steps(int64_t a0, int step, int64_t length, int limit, int64_t& fir
 
 void putpixel(int x, int y, int color) {
     detail::plot(x, y, detail::pixel_value(color));
-    host::mark_dirty();
+    vga::screen().changed = true;
 }
 
 unsigned getpixel(int x, int y) {
-    const auto& s = host::screen();
+    const auto& s = vga::screen();
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
     return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
@@ -68,7 +67,7 @@ unsigned getpixel(int x, int y) {
 // Bresenham: the minor coordinate at major step i is the rounded i * minor / major.
 // Only the steps inside the screen are walked, so far-off endpoints cost nothing.
 void line(int x1, int y1, int x2, int y2) {
-    const auto& s = host::screen();
+    const auto& s = vga::screen();
     const uint8_t value = detail::pixel_value(detail::settings().color);
     const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
     const bool x_major = std::llabs(dx) >= std::llabs(dy);
@@ -89,7 +88,7 @@ void line(int x1, int y1, int x2, int y2) {
         else
             detail::plot(static_cast<int>(b), static_cast<int>(a), value);
     }
-    host::mark_dirty();
+    vga::screen().changed = true;
 }
 
 void rectangle(int left, int top, int right, int bottom) {

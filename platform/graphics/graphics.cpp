@@ -10,7 +10,6 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/driver_file.h"
 #include "platform/graphics/state.h"
-#include "platform/host/host.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 
@@ -25,11 +24,14 @@ struct UserDriver {
     int16_t (*detect)();
 };
 
-std::vector<UserDriver> user_drivers;
-int last_result = grOk;
-std::vector<DriverMode> driver_modes; // of the driver initgraph loaded; empty until then
-int mode_colors = 256;                // of the mode set last
-detail::Settings current;
+struct Library {
+    std::vector<UserDriver> user_drivers;
+    int last_result = grOk;
+    std::vector<DriverMode> driver_modes; // of the driver initgraph loaded; empty until then
+    int mode_colors = 256;                // of the mode set last
+    detail::Settings current;
+};
+Library library;
 
 const std::vector<DriverMode> vga_modes = {{640, 200, 16}, {640, 350, 16}, {640, 480, 16}};
 
@@ -59,8 +61,8 @@ int load_driver(int driver, const char* path, std::vector<DriverMode>& modes) {
         return grOk;
     }
     const size_t index = static_cast<size_t>(driver - first_user_driver);
-    if (driver < first_user_driver || index >= user_drivers.size()) return grInvalidDriver;
-    std::string file = user_drivers[index].name + ".BGI";
+    if (driver < first_user_driver || index >= library.user_drivers.size()) return grInvalidDriver;
+    std::string file = library.user_drivers[index].name + ".BGI";
     if (path && *path) {
         const std::string dir = path;
         file = (dir.back() == '\\' || dir.back() == '/' ? dir : dir + "\\") + file;
@@ -69,8 +71,8 @@ int load_driver(int driver, const char* path, std::vector<DriverMode>& modes) {
 }
 
 void autodetect(int* graphdriver, int* graphmode) {
-    for (size_t k = 0; k < user_drivers.size(); ++k) {
-        const int mode = user_drivers[k].detect ? user_drivers[k].detect() : -1;
+    for (size_t k = 0; k < library.user_drivers.size(); ++k) {
+        const int mode = library.user_drivers[k].detect ? library.user_drivers[k].detect() : -1;
         if (mode >= 0) {
             *graphdriver = first_user_driver + static_cast<int>(k);
             *graphmode = mode;
@@ -81,14 +83,14 @@ void autodetect(int* graphdriver, int* graphmode) {
 }
 
 void enter_mode(int mode) {
-    const DriverMode& m = driver_modes[static_cast<size_t>(mode)];
+    const DriverMode& m = library.driver_modes[static_cast<size_t>(mode)];
     vga::set_mode(m.width, m.height);
-    mode_colors = m.colors;
-    current = detail::Settings{};
+    library.mode_colors = m.colors;
+    library.current = detail::Settings{};
 }
 
 bool initialised() {
-    return !driver_modes.empty();
+    return !library.driver_modes.empty();
 }
 
 bool valid_mode(const std::vector<DriverMode>& modes, int mode) {
@@ -99,29 +101,29 @@ bool valid_mode(const std::vector<DriverMode>& modes, int mode) {
 
 namespace detail {
 Settings& settings() {
-    return current;
+    return library.current;
 }
 void set_result(int code) {
-    last_result = code;
+    library.last_result = code;
 }
 } // namespace detail
 
 int graphresult() {
-    const int code = last_result;
-    last_result = grOk;
+    const int code = library.last_result;
+    library.last_result = grOk;
     return code;
 }
 
 int installuserdriver(const char* name, int16_t (*detect)()) {
-    if (!valid_driver_name(name)) return last_result = grInvalidDriver;
-    for (size_t k = 0; k < user_drivers.size(); ++k)
-        if (platform::same_ignoring_case(user_drivers[k].name, name)) {
-            user_drivers[k].detect = detect;
+    if (!valid_driver_name(name)) return library.last_result = grInvalidDriver;
+    for (size_t k = 0; k < library.user_drivers.size(); ++k)
+        if (platform::same_ignoring_case(library.user_drivers[k].name, name)) {
+            library.user_drivers[k].detect = detect;
             return first_user_driver + static_cast<int>(k);
         }
-    if (user_drivers.size() >= max_user_drivers) return last_result = grError;
-    user_drivers.push_back({name, detect});
-    return first_user_driver + static_cast<int>(user_drivers.size() - 1);
+    if (library.user_drivers.size() >= max_user_drivers) return library.last_result = grError;
+    library.user_drivers.push_back({name, detect});
+    return first_user_driver + static_cast<int>(library.user_drivers.size() - 1);
 }
 
 // The emulated adapter's profile says what hardware there is.
@@ -139,50 +141,55 @@ void detectgraph(int* graphdriver, int* graphmode) {
 
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
     if (!graphdriver || !graphmode) {
-        last_result = grError;
+        library.last_result = grError;
         return;
     }
     if (*graphdriver == DETECT) autodetect(graphdriver, graphmode);
     std::vector<DriverMode> modes;
     int code = *graphdriver < 0 ? *graphdriver : load_driver(*graphdriver, pathtodriver, modes);
     if (code == grOk && !valid_mode(modes, *graphmode)) code = grInvalidMode;
-    last_result = code;
+    library.last_result = code;
     if (code != grOk) {
         *graphdriver = code;
         return;
     }
-    driver_modes = std::move(modes);
+    library.driver_modes = std::move(modes);
     enter_mode(*graphmode);
 }
 
 void setgraphmode(int mode) {
     if (!initialised())
-        last_result = grNoInitGraph;
-    else if (!valid_mode(driver_modes, mode))
-        last_result = grInvalidMode;
+        library.last_result = grNoInitGraph;
+    else if (!valid_mode(library.driver_modes, mode))
+        library.last_result = grInvalidMode;
     else
         enter_mode(mode);
 }
 
 void restorecrtmode() {
-    if (initialised()) host::set_video_mode(0, 0);
+    if (initialised()) vga::set_mode(0, 0);
 }
 
 void closegraph() {
     restorecrtmode();
-    driver_modes.clear();
-    mode_colors = 256;
+    library.driver_modes.clear();
+    library.mode_colors = 256;
 }
 
 int getmaxx() {
-    return host::screen().width - 1;
+    return vga::screen().width - 1;
 }
 int getmaxy() {
-    return host::screen().height - 1;
+    return vga::screen().height - 1;
+}
+
+void reset() {
+    library = Library{};
+    detail::reset_fonts();
 }
 
 int getmaxcolor() {
-    return mode_colors - 1;
+    return library.mode_colors - 1;
 }
 
 } // namespace bgi

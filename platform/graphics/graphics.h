@@ -1,4 +1,4 @@
-// A BGI-style graphics library over the host's indexed framebuffer.
+// A BGI-style graphics library over the adapter's screen memory.
 // Coordinates are pixels, (0,0) top left. Rectangles and bars include both corners;
 // bars use the fill colour only; text is transparent (only set bits are drawn).
 #pragma once
@@ -76,5 +76,8 @@ void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);  // pixels along the text in the current style
 int textheight(const char* text); // pixels across it: cap line to baseline for stroked fonts
 void setrgbpalette(int colornum, int red, int green, int blue);
+
+// Power-on: no drivers installed, no fonts registered, no mode, settings at their defaults.
+void reset();
 
 } // namespace bgi

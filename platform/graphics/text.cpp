@@ -8,7 +8,7 @@
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/state.h"
-#include "platform/host/host.h"
+#include "platform/vga/vga.h"
 
 namespace bgi {
 
@@ -22,6 +22,14 @@ namespace {
 constexpr int first_stroke_font = 5;
 constexpr size_t max_stroke_fonts = 6;       // numbers 5..10, as in BGI
 std::vector<const StrokeFont*> stroke_fonts; // number first_stroke_font + index
+
+}
+
+void detail::reset_fonts() {
+    stroke_fonts.clear();
+}
+
+namespace {
 
 const StrokeFont* stroke_font(int number) {
     const size_t index = static_cast<size_t>(number - first_stroke_font);
@@ -151,7 +159,7 @@ void outtextxy(int x, int y, const char* text) {
         stroke_text(frame, *font, text);
     else
         bitmap_text(frame, text, detail::pixel_value(st.color));
-    host::mark_dirty();
+    vga::screen().changed = true;
 }
 
 int textwidth(const char* text) {

@@ -4,7 +4,6 @@
 
 #include "platform/bytes.h"
 #include "platform/gxkit/internal.h"
-#include "platform/host/host.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 
@@ -14,24 +13,36 @@ namespace {
 // Ordered by colours, then by screen size, so the first fit is the smallest mode.
 // clang-format off
 const DisplayType type_table[] = {
-    {1, "VGA 640x200x2", 640, 200, 1},
-    {2, "VGA 640x480x2", 640, 480, 1},
-    {3, "VGA 320x200x4", 320, 200, 2},
-    {4, "VGA 320x200x16", 320, 200, 4},
-    {5, "VGA 640x350x16", 640, 350, 4},
-    {6, "VGA 640x480x16", 640, 480, 4},
-    {8, "VGA 320x200x256", 320, 200, 8},
-    {37, "VESA 640x480x256", 640, 480, 8},
-    {12, "TSENG 640x480x256", 640, 480, 8},
-    {17, "Paradise 640x480x256", 640, 480, 8},
-    {20, "Video7 640x480x256", 640, 480, 8},
-    {24, "ATI VGA Wonder 640x480x256", 640, 480, 8},
-    {33, "TRIDENT 640x480x256", 640, 480, 8},
+    {1, "VGA 640x200x2", 640, 200, 1, std::nullopt},
+    {2, "VGA 640x480x2", 640, 480, 1, std::nullopt},
+    {3, "VGA 320x200x4", 320, 200, 2, std::nullopt},
+    {4, "VGA 320x200x16", 320, 200, 4, std::nullopt},
+    {5, "VGA 640x350x16", 640, 350, 4, std::nullopt},
+    {6, "VGA 640x480x16", 640, 480, 4, std::nullopt},
+    {8, "VGA 320x200x256", 320, 200, 8, std::nullopt},
+    {37, "VESA 640x480x256", 640, 480, 8, vga::Family::vesa},
+    {12, "TSENG 640x480x256", 640, 480, 8, vga::Family::tseng},
+    {17, "Paradise 640x480x256", 640, 480, 8, vga::Family::paradise},
+    {20, "Video7 640x480x256", 640, 480, 8, vga::Family::video7},
+    {24, "ATI VGA Wonder 640x480x256", 640, 480, 8, vga::Family::ati},
+    {33, "TRIDENT 640x480x256", 640, 480, 8, vga::Family::trident},
 };
 // clang-format on
-detail::WorkArea area;
-const DisplayType* selected = nullptr;
+struct Toolkit {
+    detail::WorkArea area;
+    const DisplayType* selected = nullptr;
+};
+Toolkit toolkit;
+
+// Every VGA shows the standard types; a Super VGA type needs its family's chip or BIOS.
+bool adapter_shows(const DisplayType& t) {
+    return vga::detected_display() == vga::Display::vga && (!t.family || vga::is_family(*t.family));
+}
 } // namespace
+
+void reset() {
+    toolkit = Toolkit{};
+}
 
 std::span<const DisplayType> display_types() {
     return type_table;
@@ -45,7 +56,7 @@ const DisplayType* find_display_type(int type) {
 
 int gxSetBuffer(uint8_t* buffer, unsigned size) {
     if (buffer == nullptr || size < gxMIN_BUFFER) return gxERR_BUFFER;
-    area = {buffer, size};
+    toolkit.area = {buffer, size};
     return gxSUCCESS;
 }
 
@@ -54,36 +65,36 @@ int gxSetBuffer(uint8_t* buffer, unsigned size) {
 int gxVerifyDisplayType(int type) {
     const DisplayType* t = find_display_type(type);
     if (t == nullptr) return gxERR_TYPE;
-    return vga::supports_display_family(t->code) ? gxSUCCESS : gxERR_NOTSUPPORTED;
+    return adapter_shows(*t) ? gxSUCCESS : gxERR_NOTSUPPORTED;
 }
 
 int gxMapDisplayType(int nplanes, int bitpx) {
     const int bits = nplanes * bitpx;
     if (nplanes < 1 || bitpx < 1 || bits > 8) return gxERR_TYPE;
     for (const DisplayType& t : type_table)
-        if (t.colour_bits >= bits && vga::supports_display_family(t.code)) return t.code;
+        if (t.colour_bits >= bits && adapter_shows(t)) return t.code;
     return gxERR_NOTSUPPORTED;
 }
 
 int gxSetDisplay(int type) {
     if (int code = gxVerifyDisplayType(type); code != gxSUCCESS) return code;
-    selected = find_display_type(type);
+    toolkit.selected = find_display_type(type);
     return gxSUCCESS;
 }
 
 int gxSetMode(int graphics) {
     if (graphics == 0) {
-        host::set_video_mode(0, 0);
+        vga::set_mode(0, 0);
         return gxSUCCESS;
     }
     if (graphics != 1) return gxERR_MODE;
-    if (selected == nullptr) return gxERR_NODISPLAY;
-    vga::set_mode(selected->width, selected->height);
+    if (toolkit.selected == nullptr) return gxERR_NODISPLAY;
+    vga::set_mode(toolkit.selected->width, toolkit.selected->height);
     return gxSUCCESS;
 }
 
 int gxSetDisplayPalette(const uint8_t* palette) {
-    if (selected == nullptr) return gxERR_NODISPLAY;
+    if (toolkit.selected == nullptr) return gxERR_NODISPLAY;
     vga::write_dac(0, palette, 256);
     return gxSUCCESS;
 }
@@ -91,18 +102,18 @@ int gxSetDisplayPalette(const uint8_t* palette) {
 namespace detail {
 
 const WorkArea& work_area() {
-    return area;
+    return toolkit.area;
 }
 const DisplayType* selected_display() {
-    return selected;
+    return toolkit.selected;
 }
 
 int check_screen_access(int page) {
-    if (area.data == nullptr) return gxERR_BUFFER;
-    if (selected == nullptr) return gxERR_NODISPLAY;
+    if (toolkit.area.data == nullptr) return gxERR_BUFFER;
+    if (toolkit.selected == nullptr) return gxERR_NODISPLAY;
     if (page != 0) return gxERR_PAGE;
-    const host::Screen& s = host::screen();
-    if (s.width != selected->width || s.height != selected->height) return gxERR_MODE;
+    const vga::Screen& s = vga::screen();
+    if (s.width != toolkit.selected->width || s.height != toolkit.selected->height) return gxERR_MODE;
     return gxSUCCESS;
 }
 

@@ -2,7 +2,10 @@
 // the graphics library draws on. Every call answers 0 for success or a negative code.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "platform/vga/adapter.h"
 
 namespace gx {
 
@@ -47,13 +50,16 @@ struct DisplayType {
     int16_t code;
     const char* name;
     int width, height;
-    int colour_bits; // 1, 2, 4 or 8
+    int colour_bits;                   // 1, 2, 4 or 8
+    std::optional<vga::Family> family; // a Super VGA family's type; none: standard VGA
 };
 // Every known type, in the order pcxGetFileType prefers them.
 std::span<const DisplayType> display_types();
 const DisplayType* find_display_type(int type); // nullptr when unknown
 
 int gxSetBuffer(uint8_t* buffer, unsigned size);
+// Power-on: no work area, no display type selected.
+void reset();
 
 int pcxGetFileHeader(const char* name, PCXHEADER* header);
 // The first type of the table whose colours and screen hold the file's picture.

@@ -5,7 +5,6 @@
 
 #include "platform/dos/dos.h"
 #include "platform/gxkit/internal.h"
-#include "platform/host/host.h"
 #include "platform/vga/vga.h"
 
 namespace gx {
@@ -147,7 +146,7 @@ int pixel_at(const uint8_t* line, const Layout& l, int x) {
 }
 
 int draw(FileReader& file, const Layout& l, int x, int y) {
-    host::Screen& screen = host::screen();
+    vga::Screen& screen = vga::screen();
     std::vector<uint8_t> line(size_t(l.nplanes) * l.bplin);
     RleDecoder rle(file);
     int code = gxSUCCESS;
@@ -160,7 +159,7 @@ int draw(FileReader& file, const Layout& l, int x, int y) {
         for (int col = 0; col < l.width; ++col)
             out[col] = uint8_t(pixel_at(line.data(), l, col));
     }
-    host::mark_dirty();
+    screen.changed = true;
     return code;
 }
 

@@ -101,7 +101,7 @@ class FileWriter {
 };
 
 PCXHEADER make_header(int width, int height, const std::vector<uint8_t>& dac) {
-    const host::Screen& screen = host::screen();
+    const vga::Screen& screen = vga::screen();
     PCXHEADER h{};
     h.manuf = 10;
     h.hard = 5;
@@ -135,7 +135,7 @@ void encode_line(FileWriter& out, const uint8_t* line, size_t n) {
 }
 
 void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
-    const host::Screen& screen = host::screen();
+    const vga::Screen& screen = vga::screen();
     std::vector<uint8_t> dac(768);
     vga::read_dac(0, dac.data(), 256);
     const PCXHEADER h = make_header(x2 - x1 + 1, y2 - y1 + 1, dac);
@@ -163,7 +163,7 @@ bool is_directory(const std::string& path) {
 
 int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
     if (int code = detail::check_screen_access(page); code != gxSUCCESS) return code;
-    const host::Screen& screen = host::screen();
+    const vga::Screen& screen = vga::screen();
     if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= screen.width || y2 >= screen.height)
         return gxERR_SIZE;
     const std::string target = dos::resolve(name);

@@ -1,49 +1,42 @@
 #include "platform/host/keys.h"
-#include "platform/ascii.h"
-
-#include <SDL_keycode.h>
 
 #include <cstdint>
 #include <string>
+
+#include "platform/ascii.h"
 
 namespace host::keys {
 namespace {
 
 struct NamedKey {
-    const char* name; // script token; nullptr for window-only aliases
-    int sdl_keycode;  // 0: the key types text and arrives as a character
-    bool alt;
+    const char* name;
     PcKey key;
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"F1", SDLK_F1, false, {0x3B, 0}},
-    {"F2", SDLK_F2, false, {0x3C, 0}},
-    {"F3", SDLK_F3, false, {0x3D, 0}},
-    {"F4", SDLK_F4, false, {0x3E, 0}},
-    {"F5", SDLK_F5, false, {0x3F, 0}},
-    {"F6", SDLK_F6, false, {0x40, 0}},
-    {"F7", SDLK_F7, false, {0x41, 0}},
-    {"F8", SDLK_F8, false, {0x42, 0}},
-    {"F9", SDLK_F9, false, {0x43, 0}},
-    {"F10", SDLK_F10, false, {0x44, 0}},
-    {"ALT+F1", SDLK_F1, true, {0x68, 0}},
-    {"ALT+F2", SDLK_F2, true, {0x69, 0}},
-    {"ALT+F3", SDLK_F3, true, {0x6A, 0}},
-    {"ALT+F4", SDLK_F4, true, {0x6B, 0}},
-    {"ALT+F5", SDLK_F5, true, {0x6C, 0}},
-    {"ALT+F6", SDLK_F6, true, {0x6D, 0}},
-    {"ALT+F7", SDLK_F7, true, {0x6E, 0}},
-    {"ALT+F8", SDLK_F8, true, {0x6F, 0}},
-    {"ALT+F9", SDLK_F9, true, {0x70, 0}},
-    {"ALT+F10", SDLK_F10, true, {0x71, 0}},
-    {"ESC", SDLK_ESCAPE, false, {0x01, 27}},
-    {"ENTER", SDLK_RETURN, false, {0x1C, 13}},
-    {nullptr, SDLK_KP_ENTER, false, {0x1C, 13}},
-    {"BKSP", SDLK_BACKSPACE, false, {0x0E, 8}},
-    {"DEL", SDLK_DELETE, false, {0x53, 0}},
-    {"SPACE", 0, false, {0x39, 32}},
+    {"ESC", kEsc}, {"ENTER", kEnter}, {"BKSP", kBackspace}, {"DEL", kDelete}, {"SPACE", {0x39, 32}},
 };
+
+// The scan code of F1 for each shift; F2..F10 count up from it.
+constexpr uint8_t kFirstFunctionScan[] = {0x3B, 0x54, 0x5E, 0x68};
+
+struct ShiftName {
+    const char* prefix;
+    Shift shift;
+};
+constexpr ShiftName kShiftNames[] = {
+    {"SHIFT+", Shift::shift}, {"CTRL+", Shift::ctrl}, {"ALT+", Shift::alt}, {"", Shift::none}};
+
+// "F1".."F10": the number, or 0.
+int function_number(std::string_view name) {
+    if (name.size() < 2 || name.size() > 3 || (name[0] != 'F' && name[0] != 'f')) return 0;
+    int n = 0;
+    for (char c : name.substr(1)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 10 && name[1] != '0' ? n : 0;
+}
 
 // The printable keys of a US keyboard, row by row: each row's first key has the scan code
 // given, the next ones count up. Shifted characters share their key's scan code.
@@ -63,9 +56,18 @@ constexpr KeyRow kKeyRows[] = {
 
 } // namespace
 
+PcKey function_key(int n, Shift shift) {
+    return PcKey{static_cast<uint8_t>(kFirstFunctionScan[static_cast<int>(shift)] + n - 1), 0};
+}
+
 std::optional<PcKey> from_name(std::string_view name) {
     for (const NamedKey& k : kNamedKeys)
-        if (k.name && platform::same_ignoring_case(name, k.name)) return k.key;
+        if (platform::same_ignoring_case(name, k.name)) return k.key;
+    for (const ShiftName& s : kShiftNames)
+        if (platform::starts_ignoring_case(name, s.prefix)) {
+            int n = function_number(name.substr(std::string_view(s.prefix).size()));
+            return n ? std::optional<PcKey>(function_key(n, s.shift)) : std::nullopt;
+        }
     return std::nullopt;
 }
 
@@ -80,18 +82,6 @@ std::optional<PcKey> from_char(char c) {
                              static_cast<uint8_t>(c)};
         }
     return std::nullopt;
-}
-
-std::optional<PcKey> from_sdl(int sdl_keycode, bool alt) {
-    auto find = [sdl_keycode](bool with_alt) -> std::optional<PcKey> {
-        for (const NamedKey& k : kNamedKeys)
-            if (k.sdl_keycode != 0 && k.sdl_keycode == sdl_keycode && k.alt == with_alt)
-                return k.key;
-        return std::nullopt;
-    };
-    // Alt only changes the function keys; Alt+Esc is still Esc.
-    if (auto key = find(alt)) return key;
-    return alt ? find(false) : std::nullopt;
 }
 
 } // namespace host::keys

@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 // libpng reports errors by longjmp; nothing here has a destructor to skip.
-bool write_rows(FILE* file, const Screen& s) {
+bool write_rows(FILE* file, const Frame& s) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -25,11 +25,12 @@ bool write_rows(FILE* file, const Screen& s) {
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {dac_to_8bit(s.dac[i][0]), dac_to_8bit(s.dac[i][1]), dac_to_8bit(s.dac[i][2])};
+        palette[i] = {dac_to_8bit((*s.dac)[i][0]), dac_to_8bit((*s.dac)[i][1]),
+                      dac_to_8bit((*s.dac)[i][2])};
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     for (int y = 0; y < s.height; ++y)
-        png_write_row(png, s.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width));
+        png_write_row(png, s.pixels + static_cast<size_t>(y) * static_cast<size_t>(s.width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -37,10 +38,8 @@ bool write_rows(FILE* file, const Screen& s) {
 
 } // namespace
 
-bool write_png(const Screen& s, const std::string& path) {
-    if (s.width <= 0 || s.height <= 0 ||
-        s.pixels.size() != static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
-        return false;
+bool write_png(const Frame& s, const std::string& path) {
+    if (s.width <= 0 || s.height <= 0 || !s.pixels || !s.dac) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     bool written = write_rows(file, s);

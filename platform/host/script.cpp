@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kLongestWaitMs = 24 * 60 * 60 * 1000;
 
-bool starts_with_word(const std::string& token, const std::string& word) {
-    return token.size() >= word.size() &&
-           platform::same_ignoring_case(std::string_view(token).substr(0, word.size()), word);
-}
-
 bool read_wait(const std::string& digits, int& ms) {
     const char* end = digits.data() + digits.size();
     auto [at, fault] = std::from_chars(digits.data(), end, ms);
@@ -25,7 +20,7 @@ bool read_wait(const std::string& digits, int& ms) {
 }
 
 bool read_token(const std::string& token, Step& step, std::string& error) {
-    if (starts_with_word(token, "WAIT:")) {
+    if (platform::starts_ignoring_case(token, "WAIT:")) {
         step.kind = Step::Kind::wait;
         if (read_wait(token.substr(5), step.wait_ms)) return true;
         error = "bad key script token \"" + token +
@@ -33,7 +28,7 @@ bool read_token(const std::string& token, Step& step, std::string& error) {
                 ")";
         return false;
     }
-    if (starts_with_word(token, "SNAP:")) {
+    if (platform::starts_ignoring_case(token, "SNAP:")) {
         step.kind = Step::Kind::snap;
         step.path = token.substr(5);
         if (!step.path.empty()) return true;
@@ -47,7 +42,7 @@ bool read_token(const std::string& token, Step& step, std::string& error) {
         return true;
     }
     error = "bad key script token \"" + token +
-            "\": expected F1..F10, ALT+F1..ALT+F10, ESC, ENTER, SPACE, BKSP, DEL, one printable "
+            "\": expected F1..F10, ALT+F1..ALT+F10 (or SHIFT+, CTRL+), ESC, ENTER, SPACE, BKSP, DEL, one printable "
             "character, WAIT:<ms> or SNAP:<path>";
     return false;
 }

@@ -6,7 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
-#include "platform/host/audio.h"
+#include "platform/host/host.h"
 #include "platform/sbkit/sbkit.h"
 
 namespace sb {
@@ -51,7 +51,7 @@ std::optional<unsigned> number_of(std::optional<std::string_view> text, unsigned
 }
 
 bool card_present() {
-    return host::audio::capture_available() || host::audio::playback_available();
+    return host::current().capture_available() || host::current().playback_available();
 }
 
 } // namespace

@@ -74,6 +74,19 @@ Job& job() {
     return the_job;
 }
 
+void reset() {
+    terminate();
+    state.status = nullptr;
+    Job& j = job();
+    j.stop = false;
+    j.paused = false;
+    j.speaker_on = true;
+    j.break_mode = -1;
+    j.drv_error = 0;
+    j.ext_error = 0;
+    j.chunk = Job{}.chunk;
+}
+
 void fail(int drv_error, int ext_error) {
     job().drv_error = drv_error;
     job().ext_error = ext_error;

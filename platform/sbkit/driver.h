@@ -30,6 +30,9 @@ Job& job();
 
 void fail(int drv_error, int ext_error = 0);
 
+// Power-on: any job stopped and waited for, nothing initialised.
+void reset();
+
 // Started on the calling thread (errors are returned), then run by run_*() in the background.
 int start_input(int handle, unsigned rate);
 void run_input();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/host/audio.h"
+#include "platform/host/host.h"
 #include "platform/sbkit/driver.h"
 #include "platform/sbkit/sbkit.h"
 #include "platform/sbkit/voc.h"
@@ -58,7 +58,7 @@ Block block_at(size_t at) {
 }
 
 bool wait_until_played() {
-    while (host::audio::playback_pending() > 0) {
+    while (host::current().playback_pending() > 0) {
         if (job().stop) return false;
         std::this_thread::sleep_for(kWait);
     }
@@ -68,10 +68,10 @@ bool wait_until_played() {
 bool use_rate(int rate) {
     if (rate == player.rate) return true;
     if (player.rate && !wait_until_played()) return false;
-    host::audio::playback_close();
+    host::current().playback_close();
     player.rate = 0;
     std::string error;
-    if (!host::audio::playback_open(rate, error)) {
+    if (!host::current().playback_open(rate, error)) {
         fail(DRV_NO_OUTPUT);
         return false;
     }
@@ -88,16 +88,16 @@ Played play(const uint8_t* samples, size_t count, int rate) {
     for (size_t done = 0; done < count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
-        if (job().paused || host::audio::playback_pending() > size_t(rate) / 4) {
+        if (job().paused || host::current().playback_pending() > size_t(rate) / 4) {
             std::this_thread::sleep_for(kWait);
             continue;
         }
         size_t n = std::min(chunk, count - done);
         if (!samples || !job().speaker_on) {
             quiet.assign(n, 0x80);
-            host::audio::playback_write(quiet.data(), n);
+            host::current().playback_write(quiet.data(), n);
         } else {
-            host::audio::playback_write(samples + done, n);
+            host::current().playback_write(samples + done, n);
         }
         done += n;
     }
@@ -202,7 +202,7 @@ void run_output() {
         player.at = next;
     }
     if (!job().stop) wait_until_played();
-    host::audio::playback_close();
+    host::current().playback_close();
     file.clear();
     file.shrink_to_fit();
 }

@@ -10,7 +10,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos/dos.h"
-#include "platform/host/audio.h"
+#include "platform/host/host.h"
 #include "platform/sbkit/driver.h"
 #include "platform/sbkit/sbkit.h"
 #include "platform/sbkit/voc.h"
@@ -84,7 +84,7 @@ bool append_all(const uint8_t* samples, size_t count) {
 // Moves everything captured so far into the file; false after a write error.
 bool drain(std::vector<uint8_t>& buffer) {
     size_t got;
-    while ((got = host::audio::capture_read(buffer.data(), buffer.size())) > 0) {
+    while ((got = host::current().capture_read(buffer.data(), buffer.size())) > 0) {
         if (!append_all(buffer.data(), got)) {
             write_failed();
             return false;
@@ -101,7 +101,7 @@ int start_input(int handle, unsigned rate) {
     writer.handle = handle;
     writer.time_constant = voc::time_constant_of(rate);
     std::string error;
-    if (!host::audio::capture_open(voc::rate_of_time_constant(writer.time_constant), error)) {
+    if (!host::current().capture_open(voc::rate_of_time_constant(writer.time_constant), error)) {
         fail(DRV_NO_INPUT);
         return DRV_NO_INPUT;
     }
@@ -113,7 +113,7 @@ int start_input(int handle, unsigned rate) {
     writer.end = long(writer.out.size() - 1);
     if (!write_at(0, writer.out.data(), writer.out.size())) {
         int dos_error = dos::extended_error();
-        host::audio::capture_close();
+        host::current().capture_close();
         fail_write(dos_error);
         return DRV_WRITE;
     }
@@ -123,11 +123,11 @@ int start_input(int handle, unsigned rate) {
 void run_input() {
     std::vector<uint8_t> buffer(job().chunk);
     for (;;) {
-        bool last_pass = job().stop || host::audio::capture_ended();
+        bool last_pass = job().stop || host::current().capture_ended();
         if (!drain(buffer) || last_pass) break;
         std::this_thread::sleep_for(kPollInterval);
     }
-    host::audio::capture_close();
+    host::current().capture_close();
 }
 
 } // namespace sb::driver

@@ -36,6 +36,9 @@ void ctvd_break_loop(int mode); // 0: after the current pass of a repeat loop, 1
 int ctvd_drv_error();           // the driver's error number, 0 = none
 int ctvd_ext_error();           // the DOS extended error behind it, 0 = none
 
+// Power-on: the driver stopped and unloaded, the settings at their defaults.
+void reset();
+
 // The driver's error numbers.
 enum : int {
     DRV_BAD_IMAGE = 1,       // no driver loaded, or the image is not CTVDSK.DRV of this version

@@ -6,6 +6,7 @@
 
 #include "platform/bytes.h"
 #include "platform/host/host.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/vga.h"
 
 namespace vga {
@@ -60,17 +61,13 @@ struct RegisterFile {
 
 struct Adapter {
     Profile profile;
-    bool installed = false;
     std::vector<uint8_t> rom; // the profile's BIOS with the VESA mode list placed in it
     RegisterFile sequencer, graphics, crtc;
     std::optional<uint8_t> segment_select; // present on Tseng chips only
     std::vector<BiosCall> calls;
 };
 
-Adapter& adapter() {
-    static Adapter a;
-    return a;
-}
+Adapter& adapter();
 
 void put_text(std::vector<uint8_t>& rom, size_t at, const char* text) {
     std::memcpy(rom.data() + at, text, std::strlen(text));
@@ -180,6 +177,18 @@ void reset_registers(Adapter& a) {
     if (p.et3000 || p.et4000) a.segment_select = 0;
 }
 
+void place_vesa_mode_list(Adapter& a);
+
+// Puts a profile in and its registers in their reset state.
+void install(Adapter& a, const Profile& profile) {
+    a.profile = profile;
+    a.rom = profile.bios;
+    a.rom.resize(std::max<size_t>(a.rom.size(), VESA_MODE_LIST + 4), 0xFF);
+    place_vesa_mode_list(a);
+    reset_registers(a);
+    a.calls.clear();
+}
+
 void place_vesa_mode_list(Adapter& a) {
     size_t at = VESA_MODE_LIST;
     for (uint16_t number : a.profile.vesa_mode_list) {
@@ -253,18 +262,20 @@ void paradise_memory_query(Regs& regs) {
     regs.cx = uint16_t(p.paradise_memory << 8);
 }
 
-RegisterFile* register_file_at(uint16_t port) {
+Adapter& adapter() {
+    static Adapter a = [] {
+        Adapter fresh;
+        install(fresh, *named_profile("vesa"));
+        return fresh;
+    }();
+    return a;
+}
+
+RegisterFile& register_file_at(uint16_t port) {
     Adapter& a = adapter();
-    switch (port & ~1u) {
-    case 0x3C4:
-        return &a.sequencer;
-    case 0x3CE:
-        return &a.graphics;
-    case 0x3D4:
-        return &a.crtc;
-    default:
-        return nullptr;
-    }
+    if ((port & ~1u) == 0x3C4) return a.sequencer;
+    if ((port & ~1u) == 0x3CE) return a.graphics;
+    return a.crtc; // 3D4h/3D5h: the port table sends no other port here
 }
 
 } // namespace
@@ -280,14 +291,11 @@ std::optional<Profile> named_profile(const std::string& name) {
 }
 
 void use_profile(const Profile& profile) {
-    Adapter& a = adapter();
-    a.profile = profile;
-    a.installed = true;
-    a.rom = profile.bios;
-    a.rom.resize(std::max<size_t>(a.rom.size(), VESA_MODE_LIST + 4), 0xFF);
-    place_vesa_mode_list(a);
-    reset_registers(a);
-    a.calls.clear();
+    install(adapter(), profile);
+}
+
+void reset_adapter() {
+    use_profile(*named_profile("vesa"));
 }
 
 void use_profile_from_environment() {
@@ -302,7 +310,6 @@ void use_profile_from_environment() {
 }
 
 const Profile& profile() {
-    if (!adapter().installed) use_profile_from_environment();
     return adapter().profile;
 }
 
@@ -310,29 +317,26 @@ Display detected_display() {
     return profile().display;
 }
 
-bool supports_display_family(int gxtype) {
+bool is_family(Family family) {
     const Profile& p = profile();
-    if (p.display != Display::vga) return false;
-    switch (gxtype) {
-    case 12:
+    switch (family) {
+    case Family::tseng:
         return p.et3000 || p.et4000;
-    case 17:
+    case Family::paradise:
         return p.paradise;
-    case 20:
+    case Family::video7:
         return false; // no Video7 profile
-    case 24:
+    case Family::ati:
         return has_text(p.bios, 0x31, ATI_ID) && has_text(p.bios, 0x40, ATI_PRODUCT);
-    case 33:
+    case Family::trident:
         return p.trident_version.has_value();
-    case 37:
+    case Family::vesa:
         return vesa_present(p);
-    default:
-        return true;
     }
+    return false;
 }
 
 uint8_t peekb(uint16_t segment, uint16_t offset) {
-    profile();
     const std::vector<uint8_t>& rom = adapter().rom;
     long linear = long(segment) * 16 + offset - long(ROM_SEGMENT) * 16;
     return linear >= 0 && linear < long(rom.size()) ? rom[size_t(linear)] : 0xFF;
@@ -343,7 +347,6 @@ uint16_t peek(uint16_t segment, uint16_t offset) {
 }
 
 void int10(Regs& regs) {
-    profile();
     adapter().calls.push_back({regs.ax, regs.bx});
     if (regs.ax == 0x4F00 && regs.es_di)
         vesa_controller_info(regs);
@@ -359,33 +362,31 @@ const std::vector<BiosCall>& bios_calls() {
     return adapter().calls;
 }
 
-bool adapter_inportb(uint16_t port, uint8_t& value) {
-    profile();
-    if (port == TSENG_SEGMENT_SELECT) {
-        value = adapter().segment_select.value_or(0xFF);
-        return true;
-    }
-    RegisterFile* file = register_file_at(port);
-    if (!file) return false;
-    value = (port & 1) ? file->read() : file->index;
-    return true;
+namespace ports {
+
+uint8_t registers_in(uint16_t port) {
+    RegisterFile& file = register_file_at(port);
+    return (port & 1) ? file.read() : file.index;
 }
 
-bool adapter_outportb(uint16_t port, uint8_t value) {
-    profile();
-    if (port == TSENG_SEGMENT_SELECT) {
-        std::optional<uint8_t>& select = adapter().segment_select;
-        if (select) select = value;
-        return true;
-    }
-    RegisterFile* file = register_file_at(port);
-    if (!file) return false;
+void registers_out(uint16_t port, uint8_t value) {
+    RegisterFile& file = register_file_at(port);
     if (port & 1)
-        file->write(value);
+        file.write(value);
     else
-        file->index = value;
-    return true;
+        file.index = value;
 }
+
+uint8_t segment_select_in(uint16_t) {
+    return adapter().segment_select.value_or(0xFF);
+}
+
+void segment_select_out(uint16_t, uint8_t value) {
+    std::optional<uint8_t>& select = adapter().segment_select;
+    if (select) select = value;
+}
+
+} // namespace ports
 
 uint8_t read_register(uint16_t index_port, uint8_t index) {
     uint8_t saved = inportb(index_port);
@@ -403,7 +404,6 @@ void write_register(uint16_t index_port, uint8_t index, uint8_t value) {
 }
 
 RegisterState register_state() {
-    profile();
     const Adapter& a = adapter();
     return {a.sequencer.index,     a.graphics.index,
             a.crtc.index,          a.segment_select.value_or(0xFF),

@@ -67,18 +67,19 @@ std::optional<Profile> named_profile(const std::string& name);
 
 // Installs a profile and puts its registers in their reset state.
 void use_profile(const Profile& profile);
+// Power-on: the vesa profile, registers reset.
+void reset_adapter();
 // Installs the profile QV_ADAPTER names (vesa when unset or empty). An unknown name is
 // reported on stderr and ends the program with exit status 2.
 void use_profile_from_environment();
-// The profile in use; the first call without use_profile takes it from the environment.
+// The profile in use.
 const Profile& profile();
 
 // What the graphics library's detectgraph reports.
 Display detected_display();
-// Whether the adapter can show a PCX toolkit display type: the families 12 Tseng,
-// 17 Paradise, 20 Video7, 24 ATI, 33 Trident and 37 VESA by chip; any other code is a
-// standard VGA type, shown by every VGA.
-bool supports_display_family(int gxtype);
+// The Super VGA families, by what their chips and BIOSes show.
+enum class Family { tseng, paradise, video7, ati, trident, vesa };
+bool is_family(Family family);
 
 // Real-mode memory as the detection routines read it: the ROM at C000:0000, FFh elsewhere.
 uint8_t peekb(uint16_t segment, uint16_t offset);
@@ -96,11 +97,6 @@ struct Regs {
 // (AX=004Fh on success). Other calls leave the registers as they were; the graphics
 // library, not the BIOS, sets the display modes.
 void int10(Regs& regs);
-
-// The chip-register ports (3C4h/3C5h, 3CEh/3CFh, 3D4h/3D5h, 3CDh) behind inportb and
-// outportb: false when the port is none of them.
-bool adapter_inportb(uint16_t port, uint8_t& value);
-bool adapter_outportb(uint16_t port, uint8_t value);
 
 // An indexed register through its index port (the data port follows it). The index
 // register is put back afterwards.

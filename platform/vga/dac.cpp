@@ -3,8 +3,7 @@
 // components and then on to the next entry.
 #include <cstdint>
 
-#include "platform/host/host.h"
-#include "platform/vga/adapter.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/vga.h"
 
 namespace vga {
@@ -22,65 +21,60 @@ struct Cursor {
     }
 };
 
-Cursor read_cursor, write_cursor;
-bool reading = false; // which index port was written last (the state port tells)
-
-// The DAC's ports: true when the port is the DAC's.
-bool dac_inportb(uint16_t port, uint8_t& value) {
-    auto& dac = host::screen().dac;
-    switch (port) {
-    case DAC_PIXEL_MASK:
-        value = 0xFF;
-        return true; // pixel mask: all planes shown
-    case DAC_READ_INDEX:
-        value = reading ? 0x03 : 0x00;
-        return true; // DAC state
-    case DAC_WRITE_INDEX:
-        value = write_cursor.index;
-        return true;
-    case DAC_DATA:
-        value = dac[read_cursor.index][read_cursor.component];
-        read_cursor.advance();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool dac_outportb(uint16_t port, uint8_t value) {
-    switch (port) {
-    case DAC_PIXEL_MASK:
-        return true; // the pixel mask stays all ones
-    case DAC_READ_INDEX:
-        read_cursor = {value, 0};
-        reading = true;
-        return true;
-    case DAC_WRITE_INDEX:
-        write_cursor = {value, 0};
-        reading = false;
-        return true;
-    case DAC_DATA:
-        host::screen().dac[write_cursor.index][write_cursor.component] = value & 0x3F;
-        write_cursor.advance();
-        host::mark_dirty();
-        return true;
-    default:
-        return false;
-    }
-}
+struct DacPorts {
+    Cursor read_cursor, write_cursor;
+    bool reading = false; // which index port was written last (the state port tells)
+};
+DacPorts dac_ports;
 
 } // namespace
 
-// The port dispatcher: the DAC, then the chip registers; other ports float (read all ones).
-uint8_t inportb(uint16_t port) {
-    uint8_t value = 0xFF;
-    if (!dac_inportb(port, value)) adapter_inportb(port, value);
-    return value;
+namespace ports {
+
+uint8_t dac_in(uint16_t port) {
+    switch (port) {
+    case DAC_READ_INDEX:
+        return dac_ports.reading ? 0x03 : 0x00; // DAC state
+    case DAC_WRITE_INDEX:
+        return dac_ports.write_cursor.index;
+    case DAC_DATA: {
+        Cursor& at = dac_ports.read_cursor;
+        uint8_t value = screen().dac[at.index][at.component];
+        at.advance();
+        return value;
+    }
+    default:
+        return 0xFF; // pixel mask: all planes shown
+    }
 }
 
-void outportb(uint16_t port, uint8_t value) {
-    if (!dac_outportb(port, value)) adapter_outportb(port, value);
+void dac_out(uint16_t port, uint8_t value) {
+    switch (port) {
+    case DAC_READ_INDEX:
+        dac_ports.read_cursor = {value, 0};
+        dac_ports.reading = true;
+        break;
+    case DAC_WRITE_INDEX:
+        dac_ports.write_cursor = {value, 0};
+        dac_ports.reading = false;
+        break;
+    case DAC_DATA: {
+        Cursor& at = dac_ports.write_cursor;
+        screen().dac[at.index][at.component] = value & 0x3F;
+        at.advance();
+        screen().changed = true;
+        break;
+    }
+    default:
+        break; // the pixel mask stays all ones
+    }
 }
+
+void reset_dac() {
+    dac_ports = DacPorts{};
+}
+
+} // namespace ports
 
 void write_dac(uint8_t first, const uint8_t* rgb, size_t count) {
     outportb(DAC_WRITE_INDEX, first);
@@ -111,7 +105,7 @@ void load_default_palette() {
     // Which of weakest, rising, falling, full each of red, green, blue takes, per sixth.
     static const int pattern[6][3] = {{1, 0, 3}, {3, 0, 2}, {3, 1, 0},
                                       {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
-    auto& dac = host::screen().dac;
+    auto& dac = screen().dac;
     for (int k = 0; k < 16; ++k)
         dac[k] = {ega_colours[k][0], ega_colours[k][1], ega_colours[k][2]};
     for (int k = 0; k < 16; ++k)
@@ -131,12 +125,7 @@ void load_default_palette() {
             }
     for (; entry < 256; ++entry)
         dac[static_cast<size_t>(entry)] = {0, 0, 0};
-    host::mark_dirty();
-}
-
-void set_mode(int width, int height) {
-    host::set_video_mode(width, height);
-    load_default_palette();
+    screen().changed = true;
 }
 
 } // namespace vga

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/vga/vga.h"
+#include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "platform/conio/conio.h"
 #include "platform/host/host.h"
 #include "tests/unit/test_support.h"
@@ -16,8 +19,8 @@ constexpr host::PcKey kLetterA{0x1E, 'a'};
 
 class ConioKeyboard : public testing::Test {
   protected:
-    void SetUp() override { host::use_memory_backend(); }
-    void TearDown() override { host::use_memory_backend(); }
+    void SetUp() override { platform::reset(); }
+    void TearDown() override { platform::reset(); }
 
     // kbhit looks at the host only now and then: poll it as a menu loop does.
     template <typename Test> static int poll_until(Test test) {
@@ -30,8 +33,8 @@ class ConioKeyboard : public testing::Test {
 };
 
 TEST_F(ConioKeyboard, ExtendedKeyComesInTwoHalvesAndTheSecondStaysQueued) {
-    host::memory::push_key(kF1);
-    host::memory::push_key(kLetterA);
+    host::headless::push_key(kF1);
+    host::headless::push_key(kLetterA);
     EXPECT_EQ(conio::getch(), 0);
     EXPECT_TRUE(conio::kbhit()) << "the scan code is still waiting";
     EXPECT_EQ(conio::getch(), 0x3B);
@@ -40,8 +43,8 @@ TEST_F(ConioKeyboard, ExtendedKeyComesInTwoHalvesAndTheSecondStaysQueued) {
 
 TEST_F(ConioKeyboard, BioskeyReadsAndTestsWholeKeys) {
     EXPECT_EQ(conio::bioskey(1), 0);
-    host::memory::push_key(kF1);
-    host::memory::push_key(kLetterA);
+    host::headless::push_key(kF1);
+    host::headless::push_key(kLetterA);
     EXPECT_EQ(poll_until([] { return conio::bioskey(1); }), 0x3B00);
     EXPECT_EQ(conio::bioskey(1), 0x3B00) << "testing does not remove the key";
     EXPECT_EQ(conio::bioskey(0), 0x3B00);
@@ -51,21 +54,21 @@ TEST_F(ConioKeyboard, BioskeyReadsAndTestsWholeKeys) {
 
 TEST_F(ConioKeyboard, KbhitSeesATypedKeyWithoutTakingIt) {
     EXPECT_FALSE(conio::kbhit());
-    host::memory::push_key(kLetterA);
+    host::headless::push_key(kLetterA);
     EXPECT_TRUE(poll_until(conio::kbhit));
     EXPECT_TRUE(conio::kbhit());
     EXPECT_EQ(conio::getch(), 'a');
 }
 
 TEST_F(ConioKeyboard, IdleTakesATypedKeyAtOnce) {
-    host::memory::push_key(kLetterA);
+    host::headless::push_key(kLetterA);
     conio::idle();
     // no polling: the very next test sees the key
     EXPECT_EQ(conio::bioskey(1), kLetterA.scan << 8 | kLetterA.ch);
 }
 
 TEST_F(ConioKeyboard, ClosedWindowGivesEscAtOnceAndForever) {
-    host::memory::close_window();
+    host::headless::close_window();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(conio::getch(), 27);
         EXPECT_EQ(conio::bioskey(0), 0x011B);
@@ -75,8 +78,8 @@ TEST_F(ConioKeyboard, ClosedWindowGivesEscAtOnceAndForever) {
 
 TEST_F(ConioKeyboard, ScriptIsTakenOneKeyAtATime) {
     test_support::TempFolder folder;
-    host::set_video_mode(8, 8);
-    host::memory::push_keys("F2 SNAP:after-f2.png s");
+    vga::set_mode(8, 8);
+    host::headless::push_keys("F2 SNAP:after-f2.png s");
     EXPECT_TRUE(poll_until(conio::kbhit));
     EXPECT_EQ(conio::getch(), 0);
     EXPECT_EQ(conio::getch(), 0x3C);
@@ -88,10 +91,10 @@ TEST_F(ConioKeyboard, ScriptIsTakenOneKeyAtATime) {
 }
 
 TEST_F(ConioKeyboard, ResetForgetsAHalfReadKey) {
-    host::memory::push_key(kF1);
+    host::headless::push_key(kF1);
     EXPECT_EQ(conio::getch(), 0);
-    host::use_memory_backend();
-    host::memory::push_key(kLetterA);
+    platform::reset();
+    host::headless::push_key(kLetterA);
     EXPECT_EQ(conio::getch(), 'a');
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "decode_fixtures.h"
+#include "platform/vga/vga.h"
+#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
 #include "src/ui/util.h"
 
@@ -118,7 +120,7 @@ TEST_F(DecodeTest, ThirtySyncCyclesHoldPaintingUntilAnOverWhiteRun) {
     decode(tones(rate, {{video_half, 40}, {sync_half, 29}, {video_half, 100}}));
     EXPECT_EQ(pixel(450, 103), video_entry);
 
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     reset_decoder_state();
     decode(tones(rate, {{video_half, 40}, {sync_half, 30}, {video_half, 100}}));
     EXPECT_GE(qv::vert_pulse, 30);
@@ -126,7 +128,7 @@ TEST_F(DecodeTest, ThirtySyncCyclesHoldPaintingUntilAnOverWhiteRun) {
 
     // 1992 Hz lies on the bound 1500 + 41 * 12: its over-white run paints 79 at the line
     // start and clears the counters, and the level (entry 56) follows.
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     reset_decoder_state();
     decode(
         tones(rate_for(1992, video_half), {{video_half, 40}, {sync_half, 30}, {video_half, 100}}));
@@ -151,7 +153,7 @@ TEST_F(DecodeTest, LinePositionsWrapAfter355) {
     EXPECT_EQ(pixel(345, 355), video_entry);
     EXPECT_EQ(pixel(345, 356), video_entry);
     EXPECT_EQ(pixel(345, 357), 0u);
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     reset_decoder_state();
     decode(tones(rate, short_lines(128))); // the 128th line sync wraps to the top
     EXPECT_EQ(qv::yy1, 101);
@@ -178,7 +180,7 @@ TEST_F(DecodeTest, SyncBelow1200NeverSyncs) {
 // drawn where they belong on a fresh screen.
 void expect_captions(const char* name, const char* rate_digits, int digits_x) {
     const auto caption = area(340, 80, 630, 97), status = area(385, 400, 638, 478);
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     bgi::setcolor(qv::YELLOW);
     bgi::outtextxy(342, 95, name);
@@ -219,7 +221,7 @@ TEST_F(DecodeTest, EachBlockWritesItsCaptions) {
 TEST_F(DecodeTest, DecodeLoadsTheGrayScaleAndLevelBar) {
     decode(video_block_file(0));
     for (int k = 0; k < 64; ++k)
-        EXPECT_EQ(host::screen().dac[size_t(16 + k)][0], k);
+        EXPECT_EQ(vga::screen().dac[size_t(16 + k)][0], k);
     EXPECT_EQ(pixel(201, 101), 16u);
     EXPECT_EQ(pixel(250, 357), 79u);
 }
@@ -229,7 +231,7 @@ TEST_F(DecodeTest, MissingFileIsReportedAndTheDecodeReturns) {
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "NOFILE.VOC");
     EXPECT_EQ(qv::pix64(), 0);
     const auto drawn = area(343, 100, 599, 112);
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
     bgi::setcolor(qv::YELLOW);
     bgi::outtextxy(343, 111, "Can't find file");
@@ -248,7 +250,7 @@ TEST_F(DecodeTest, SyncCountCarriesIntoTheNextDecode) {
 // Keys are polled once per half-cycle; the in-memory host hands a queued key over within
 // the first few hundred polls. 100 short lines end at row 301 when nothing is pressed.
 TEST_F(DecodeTest, EscEndsTheDecodeAndKeepsThePicture) {
-    host::memory::push_keys("ESC");
+    host::headless::push_keys("ESC");
     decode(tones(rate, short_lines(100)));
     EXPECT_EQ(qv::PIX_DONE, 1);
     EXPECT_LT(qv::yy1, 201);
@@ -257,7 +259,7 @@ TEST_F(DecodeTest, EscEndsTheDecodeAndKeepsThePicture) {
 }
 
 TEST_F(DecodeTest, SpaceRestartsAtTheTopLeft) {
-    host::memory::push_keys("SPACE");
+    host::headless::push_keys("SPACE");
     decode(tones(rate, short_lines(100)));
     EXPECT_LT(qv::yy1, 301);
     EXPECT_EQ((qv::yy1 - 101) % 2, 0);
@@ -265,7 +267,7 @@ TEST_F(DecodeTest, SpaceRestartsAtTheTopLeft) {
 }
 
 TEST_F(DecodeTest, OtherKeysAreDropped) {
-    host::memory::push_keys("A F2 7");
+    host::headless::push_keys("A F2 7");
     decode(tones(rate, short_lines(100)));
     EXPECT_EQ(qv::yy1, 301);
 }

@@ -8,6 +8,7 @@
 
 #include "decode_fixtures.h"
 #include "tools/qv8-encode/signal.h"
+#include "platform/vga/vga.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(RoundTrip, FileWrittenBySoxDecodesTheSame) {
 
     decode_picture(bars, 12000);
     const auto ours = window();
-    host::set_video_mode(640, 480);
+    vga::set_mode(640, 480);
     reset_decoder_state();
     decode(theirs);
     expect_gray_bars();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menus_screen.h"
+#include "platform/host/headless.h"
 #include "platform/dos/dos.h"
 #include "src/files/dir_voc.h"
 #include "src/qv.h"
@@ -63,7 +64,7 @@ class BrowserChoice : public Browser, public testing::WithParamInterface<BrowseC
 TEST_P(BrowserChoice, LeavesTheChoiceInFileNameAndCaption) {
     const BrowseCase& c = GetParam();
     make(numbered(c.files));
-    host::memory::push_keys(c.keys);
+    host::headless::push_keys(c.keys);
     qv::dir_voc();
     EXPECT_STREQ(qv::FILE_NAME, c.chosen);
     if (c.files == 0) {
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Browser, ThreeFilesShowTheirRowsAndOnlyLabelsBelow) {
     make(numbered(3));
-    host::memory::push_keys("SNAP:" + snap(0) + " 2");
+    host::headless::push_keys("SNAP:" + snap(0) + " 2");
     qv::dir_voc();
     const Picture p = read_snap(snap(0));
     ASSERT_EQ(p.width, 640);
@@ -118,7 +119,7 @@ TEST_F(Browser, ThreeFilesShowTheirRowsAndOnlyLabelsBelow) {
 
 TEST_F(Browser, EightFilesStopAtMoreAndEscTurnsThePage) {
     make(numbered(20));
-    host::memory::push_keys("SNAP:" + snap(0) + " ESC SNAP:" + snap(1) + " ESC SNAP:" + snap(2) +
+    host::headless::push_keys("SNAP:" + snap(0) + " ESC SNAP:" + snap(1) + " ESC SNAP:" + snap(2) +
                             " ESC");
     qv::dir_voc();
     const Picture first = read_snap(snap(0)), second = read_snap(snap(1)),
@@ -136,7 +137,7 @@ TEST_F(Browser, EightFilesStopAtMoreAndEscTurnsThePage) {
 
 TEST_F(Browser, NothingFoundShowsTheNoticeAndLeavesTheCaption) {
     write_text("PICTURE.PCX", "x");
-    host::memory::push_keys("SNAP:" + snap(0) + " ESC");
+    host::headless::push_keys("SNAP:" + snap(0) + " ESC");
     qv::dir_voc();
     const Picture p = read_snap(snap(0));
     const char* const notice[4] = {"Could not", "search", "directory", "Press Esc"};
@@ -147,20 +148,20 @@ TEST_F(Browser, NothingFoundShowsTheNoticeAndLeavesTheCaption) {
 
 TEST_F(Browser, PictureBrowserListsPcxFilesWithItsOwnDefaults) {
     make({"A.VOC", "B.PCX", "C.VOC", "D.PCX"});
-    host::memory::push_keys("2");
+    host::headless::push_keys("2");
     qv::dir_pcx();
     EXPECT_STREQ(qv::FILE_NAME, "D.PCX");
-    host::memory::push_keys("3");
+    host::headless::push_keys("3");
     qv::dir_pcx();
     EXPECT_STREQ(qv::FILE_NAME, "temp.pcx     ");
-    host::memory::push_keys("ESC");
+    host::headless::push_keys("ESC");
     qv::dir_pcx();
     EXPECT_STREQ(qv::FILE_NAME, "temp.pcx");
 }
 
 TEST_F(Browser, OnlyDosNamesAreListedAndCaseDoesNotMatter) {
     make({"a_very_long_linux_name.voc", "two.dots.voc", "LONGEXT.VOCX", "night.voc", "DAY.VOC"});
-    host::memory::push_keys("SNAP:" + snap(0) + " 2");
+    host::headless::push_keys("SNAP:" + snap(0) + " 2");
     qv::dir_voc();
     const Picture p = read_snap(snap(0));
     EXPECT_TRUE(shows_text(p, 210, 115, "DAY.VOC", qv::BLACK));
@@ -175,7 +176,7 @@ TEST_F(Browser, OnlyDosNamesAreListedAndCaseDoesNotMatter) {
 TEST_F(Browser, RestoresTheLevelBarsAndLeavesRed) {
     make(numbered(3));
     const Picture before = menus_screen::live();
-    host::memory::push_keys("ESC");
+    host::headless::push_keys("ESC");
     qv::dir_voc();
     const Picture after = menus_screen::live();
     EXPECT_EQ(bgi::getcolor(), qv::RED);

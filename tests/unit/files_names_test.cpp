@@ -9,6 +9,7 @@
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "test_support.h"
+#include "platform/host/headless.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct TypedCase {
 class PcxName : public NameEntry, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(PcxName, FinishedNameWithExtension) {
-    host::memory::push_keys(GetParam().keys);
+    host::headless::push_keys(GetParam().keys);
     qv::name_pcx_temp();
     EXPECT_STREQ(qv::FILE_NAME, GetParam().name);
     EXPECT_EQ(qv::CANCEL, 0);
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PcxName,
 
 TEST_F(NameEntry, EscLeavesThePcxNameAndSetsCancel) {
     qv::CANCEL = 0;
-    host::memory::push_keys("a b ESC");
+    host::headless::push_keys("a b ESC");
     qv::name_pcx_temp();
     EXPECT_EQ(qv::CANCEL, 1);
     EXPECT_STREQ(qv::FILE_NAME, "before");
@@ -66,7 +67,7 @@ TEST_F(NameEntry, EscLeavesThePcxNameAndSetsCancel) {
 }
 
 TEST_F(NameEntry, EntryShowsTheTypedNameInBlackOnWhite) {
-    host::memory::push_keys("a b SNAP:" + (folder.path() / "s.png").string() + " ENTER");
+    host::headless::push_keys("a b SNAP:" + (folder.path() / "s.png").string() + " ENTER");
     qv::name_pcx_temp();
     const menus_screen::Picture p = menus_screen::read_snap((folder.path() / "s.png").string());
     EXPECT_TRUE(shows_text(p, 60, 422, "AB", qv::BLACK));
@@ -77,7 +78,7 @@ TEST_F(NameEntry, EntryShowsTheTypedNameInBlackOnWhite) {
 
 TEST_F(NameEntry, RenamesTempVoc) {
     write_text("TEMP.VOC", "picture");
-    host::memory::push_keys("A B BKSP Q ENTER");
+    host::headless::push_keys("A B BKSP Q ENTER");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "Q.VOC");
     EXPECT_EQ(read_text("Q.VOC"), "picture");
@@ -88,7 +89,7 @@ TEST_F(NameEntry, RenamesTempVoc) {
 
 TEST_F(NameEntry, LowerCaseTempVocIsFoundToo) {
     write_text("temp.voc", "picture");
-    host::memory::push_keys("n e w ENTER");
+    host::headless::push_keys("n e w ENTER");
     qv::name_voc_temp();
     EXPECT_EQ(read_text("NEW.VOC"), "picture");
 }
@@ -105,7 +106,7 @@ TEST_P(RenameFails, SaysFileNotFoundAndOverwritesNothing) {
     const RenameFailure& c = GetParam();
     if (c.temp_voc) write_text("TEMP.VOC", "picture");
     if (c.existing) write_text(c.existing, "keep me");
-    host::memory::push_keys("o l d ENTER");
+    host::headless::push_keys("o l d ENTER");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "OLD.VOC");
     EXPECT_TRUE(shows_text(60, 450, "FILE NOT FOUND", qv::YELLOW));
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenameFails,
 
 TEST_F(NameEntry, RenamingTempVocOntoItselfKeepsIt) {
     write_text("TEMP.VOC", "picture");
-    host::memory::push_keys("t e m p ENTER");
+    host::headless::push_keys("t e m p ENTER");
     qv::name_voc_temp();
     EXPECT_TRUE(shows_text(60, 450, "FILE NOT FOUND", qv::YELLOW));
     EXPECT_EQ(read_text("TEMP.VOC"), "picture");
@@ -133,7 +134,7 @@ TEST_F(NameEntry, RenamingTempVocOntoItselfKeepsIt) {
 
 TEST_F(NameEntry, EscKeepsTempVoc) {
     write_text("TEMP.VOC", "picture");
-    host::memory::push_keys("x ESC");
+    host::headless::push_keys("x ESC");
     qv::name_voc_temp();
     EXPECT_STREQ(qv::FILE_NAME, "before");
     EXPECT_EQ(read_text("TEMP.VOC"), "picture");

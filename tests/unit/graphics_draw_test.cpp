@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "tests/unit/graphics_fixture.h"
+#include "platform/vga/vga.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(Screen640, LinesAreConnectedAndIncludeBothEnds) {
         bgi::line(c.x1, c.y1, c.x2, c.y2);
         const int steps = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
         int count = 0;
-        const auto& s = host::screen();
+        const auto& s = vga::screen();
         for (int k = 0; k < s.width * s.height; ++k)
             count += s.pixels[static_cast<size_t>(k)] == 14;
         const bool clipped = c.x1 < 0;
@@ -132,14 +133,14 @@ TEST_F(Screen640, PixelsOutsideTheScreenAreIgnored) {
 
 TEST_F(Screen640, DrawingInTextModeDoesNothing) {
     bgi::restorecrtmode();
-    EXPECT_EQ(host::screen().width, 0);
+    EXPECT_EQ(vga::screen().width, 0);
     bgi::setcolor(4);
     bgi::cleardevice();
     bgi::line(0, 0, 10, 10);
     bgi::bar(0, 0, 10, 10);
     bgi::outtextxy(0, 0, "text");
     bgi::putpixel(0, 0, 1);
-    EXPECT_TRUE(host::screen().pixels.empty());
+    EXPECT_TRUE(vga::screen().pixels.empty());
 }
 
 } // namespace

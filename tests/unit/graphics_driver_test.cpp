@@ -1,6 +1,7 @@
 // Driver files, initgraph's error codes, mode switching and the graphics defaults.
 #include <fstream>
 
+#include "platform/machine.h"
 #include "platform/graphics/driver_file.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
@@ -61,7 +62,7 @@ TEST(DriverFiles, DecodingRejectsDamagedFiles) {
 class InitGraph : public testing::Test {
   protected:
     void SetUp() override {
-        host::use_memory_backend();
+        platform::reset();
         bgi::graphresult();
     }
     void TearDown() override { bgi::closegraph(); }
@@ -95,7 +96,7 @@ TEST_F(InitGraph, ReportsMissingBadAndIncompleteDrivers) {
     EXPECT_EQ(init("SHORT", 0), bgi::grInvalidDriver);
     EXPECT_EQ(init("GEN480", 2), bgi::grInvalidMode);
     EXPECT_EQ(init("GEN480", -1), bgi::grInvalidMode);
-    EXPECT_EQ(host::screen().width, 0) << "a failed initgraph sets no mode";
+    EXPECT_EQ(vga::screen().width, 0) << "a failed initgraph sets no mode";
 }
 
 TEST_F(InitGraph, FindsTheDriverByDosNameRules) {
@@ -134,7 +135,7 @@ TEST_F(InitGraph, DetectAsksTheUserDriver) {
     EXPECT_EQ(bgi::graphresult(), bgi::grOk);
     EXPECT_EQ(driver, installed);
     EXPECT_EQ(mode, 1);
-    EXPECT_EQ(host::screen().width, 640);
+    EXPECT_EQ(vga::screen().width, 640);
     bgi::installuserdriver("VESA256", nullptr); // installed drivers stay: leave it mute for others
 }
 
@@ -146,8 +147,7 @@ TEST_F(InitGraph, DetectWithoutADisplayFails) {
     bgi::initgraph(&driver, &mode, "");
     EXPECT_EQ(bgi::graphresult(), bgi::grNotDetected);
     EXPECT_EQ(driver, bgi::grNotDetected);
-    EXPECT_EQ(host::screen().width, 0);
-    vga::use_profile_from_environment();
+    EXPECT_EQ(vga::screen().width, 0);
 }
 
 TEST_F(InitGraph, BuiltInVgaNeedsNoFile) {
@@ -178,7 +178,7 @@ TEST_F(InitGraph, ModeSetsResetTheScreenPaletteAndSettings) {
     EXPECT_EQ(bgi::graphresult(), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 319);
     EXPECT_EQ(mismatches([](int, int) { return 0; }), "") << "cleared";
-    EXPECT_EQ(host::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42}))
+    EXPECT_EQ(vga::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42}))
         << "default palette back";
     EXPECT_EQ(bgi::getcolor(), 15);
     bgi::bar(0, 0, 0, 0);
@@ -196,11 +196,11 @@ TEST_F(InitGraph, TextModeAndBack) {
     stage_driver("GEN480");
     ASSERT_EQ(init("GEN480", 1), bgi::grOk);
     bgi::restorecrtmode();
-    EXPECT_EQ(host::screen().width, 0);
+    EXPECT_EQ(vga::screen().width, 0);
     bgi::setgraphmode(1);
-    EXPECT_EQ(host::screen().width, 640);
+    EXPECT_EQ(vga::screen().width, 640);
     bgi::closegraph();
-    EXPECT_EQ(host::screen().width, 0);
+    EXPECT_EQ(vga::screen().width, 0);
     bgi::setgraphmode(1);
     EXPECT_EQ(bgi::graphresult(), bgi::grNoInitGraph);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/vga/vga.h"
+#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "tests/unit/test_support.h"
@@ -25,7 +27,7 @@ inline void stage_driver(const std::string& name) {
 inline std::string mismatches(const std::function<uint8_t(int, int)>& want) {
     std::string out;
     int count = 0;
-    const auto& s = host::screen();
+    const auto& s = vga::screen();
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if (pixel(x, y) != want(x, y) && ++count <= 5)
@@ -46,7 +48,7 @@ inline std::ostream& operator<<(std::ostream& os, const Box& b) {
 // The smallest box around the pixels holding value; left > right when there are none.
 inline Box painted_box(uint8_t value) {
     Box b{1 << 20, 1 << 20, -1, -1};
-    const auto& s = host::screen();
+    const auto& s = vga::screen();
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if (pixel(x, y) == value)
@@ -58,7 +60,7 @@ inline Box painted_box(uint8_t value) {
 class Screen640 : public testing::Test {
   protected:
     void SetUp() override {
-        host::use_memory_backend();
+        platform::reset();
         stage_driver("GEN480");
         int driver = bgi::installuserdriver("GEN480", nullptr), mode = 1;
         bgi::initgraph(&driver, &mode, "");

@@ -1,6 +1,7 @@
 // Text: the 8 x 8 cell, justification, transparency, the stroked fonts and the title.
 #include <cstdlib>
 
+#include "platform/vga/vga.h"
 #include "platform/graphics/fonts.h"
 #include "tests/unit/graphics_fixture.h"
 
@@ -175,7 +176,7 @@ TEST_F(Screen640, FontSampleScreen) {
     bgi::outtextxy(20, 350, "Size 2 default font");
     const std::string path =
         std::string(dir ? dir : testing::TempDir().c_str()) + "/graphics_fonts.png";
-    EXPECT_TRUE(host::write_png(host::screen(), path)) << path;
+    EXPECT_TRUE(vga::write_png(path)) << path;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/vga/vga.h"
+#include "platform/machine.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
@@ -32,7 +34,7 @@ TEST(GxDisplayTypes, TableHoldsTheFamiliesAndTheStandardModes) {
 }
 
 TEST(GxDisplayTypes, VesaProfileOffersVesaAndTheStandardTypes) {
-    host::use_memory_backend();
+    platform::reset();
     vga::use_profile(*vga::named_profile("vesa"));
     for (const gx::DisplayType& t : gx::display_types()) {
         const bool family =
@@ -52,7 +54,7 @@ TEST(GxDisplayTypes, EachProfileOffersItsOwnFamily) {
     for (Case c : {Case{"vga", 0}, Case{"ati", 24}, Case{"trident", 33}, Case{"tridentbr", 33},
                    Case{"paradise", 17}, Case{"et4000", 12}, Case{"et3000", 12}}) {
         SCOPED_TRACE(c.profile);
-        host::use_memory_backend();
+        platform::reset();
         vga::use_profile(*vga::named_profile(c.profile));
         EXPECT_EQ(gx::gxSetDisplay(gx::gxMapDisplayType(1, 8)), 0);
         for (int family : {12, 17, 20, 24, 33, 37}) {
@@ -78,18 +80,18 @@ TEST(GxDisplayTypes, MapFindsTheSmallestModeHoldingTheColours) {
 }
 
 TEST(GxDisplayTypes, SetModeSwitchesTheHostAndLoadsTheDefaultPalette) {
-    host::use_memory_backend();
+    platform::reset();
     vga::use_profile(*vga::named_profile("vesa"));
     ASSERT_EQ(gx::gxSetDisplay(gx::gxMapDisplayType(1, 8)), 0);
-    host::screen().dac[1] = {5, 6, 7};
+    vga::screen().dac[1] = {5, 6, 7};
     ASSERT_EQ(gx::gxSetMode(1), 0);
-    EXPECT_EQ(host::screen().width, 320);
-    EXPECT_EQ(host::screen().height, 200);
+    EXPECT_EQ(vga::screen().width, 320);
+    EXPECT_EQ(vga::screen().height, 200);
     const std::array<uint8_t, 3> blue{0, 0, 42};
-    EXPECT_EQ(host::screen().dac[1], blue);
+    EXPECT_EQ(vga::screen().dac[1], blue);
     EXPECT_EQ(gx::gxSetMode(2), gx::gxERR_MODE);
     ASSERT_EQ(gx::gxSetMode(0), 0);
-    EXPECT_EQ(host::screen().width, 0);
+    EXPECT_EQ(vga::screen().width, 0);
 }
 
 TEST(GxBuffer, RefusesNoneOrTooSmall) {
@@ -224,7 +226,7 @@ TEST_F(PcxFiles, ScreenAccessNeedsPageZeroAndTheDisplaysMode) {
     write_file("A.PCX", make_pcx({}));
     EXPECT_EQ(gx::pcxFileDisplay("A.PCX", 0, 0, 1), gx::gxERR_PAGE);
     EXPECT_EQ(gx::pcxDisplayFile("B.PCX", 0, 0, 9, 9, 1), gx::gxERR_PAGE);
-    host::set_video_mode(320, 200);
+    vga::set_mode(320, 200);
     EXPECT_EQ(gx::pcxFileDisplay("A.PCX", 0, 0, 0), gx::gxERR_MODE);
     EXPECT_EQ(gx::pcxDisplayFile("B.PCX", 0, 0, 9, 9, 0), gx::gxERR_MODE);
     EXPECT_FALSE(std::filesystem::exists("B.PCX"));
@@ -261,7 +263,7 @@ TEST_F(PcxFiles, SetPaletteLoadsTheDac) {
     ASSERT_EQ(gx::gxSetDisplayPalette(pal), 0);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(host::screen().dac[i][c], (3 * i + c) % 64);
+            ASSERT_EQ(vga::screen().dac[i][c], (3 * i + c) % 64);
 }
 
 // A screen rectangle with every value and runs of every length, and a DAC of every level.
@@ -270,7 +272,7 @@ void paint_test_rectangle() {
         for (int x = 0; x < 257; ++x)
             pixel(343 + x, 101 + y) = uint8_t(y < 128 ? x * y : y);
     for (int i = 0; i < 256; ++i)
-        host::screen().dac[i] = {uint8_t(i % 64), uint8_t(63 - i % 64), uint8_t(i / 4)};
+        vga::screen().dac[i] = {uint8_t(i % 64), uint8_t(63 - i % 64), uint8_t(i / 4)};
 }
 
 TEST_F(PcxFiles, WrittenFileIsVersion5RleWithTheDacTrailer) {
@@ -291,10 +293,10 @@ TEST_F(PcxFiles, WrittenFileIsVersion5RleWithTheDacTrailer) {
     ASSERT_EQ(f[t], 0x0C);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(f[t + 1 + 3 * i + c], (host::screen().dac[i][c] * 255 + 31) / 63);
+            ASSERT_EQ(f[t + 1 + 3 * i + c], (vga::screen().dac[i][c] * 255 + 31) / 63);
 
     // back in, pixel for pixel, somewhere else
-    const std::vector<uint8_t> before = host::screen().pixels;
+    const std::vector<uint8_t> before = vga::screen().pixels;
     ASSERT_EQ(gx::pcxFileDisplay("SKY.PCX", 0, 0, 0), 0);
     for (int y = 0; y < 257; ++y)
         for (int x = 0; x < 257; ++x)
@@ -344,7 +346,7 @@ TEST_F(PcxFiles, FailedWriteKeepsTheOldPicture) {
     paint_test_rectangle();
     ASSERT_EQ(gx::pcxDisplayFile("SKY.PCX", 343, 101, 599, 357, 0), 0);
     const std::vector<uint8_t> old = read_file("SKY.PCX");
-    for (uint8_t& p : host::screen().pixels)
+    for (uint8_t& p : vga::screen().pixels)
         p ^= 0x55;
     {
         FileSizeLimit full(old.size() / 2);

@@ -9,6 +9,7 @@
 #include "src/qv.h"
 #include "src/ui/help.h"
 #include "test_support.h"
+#include "platform/host/headless.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ class HelpMenu : public testing::Test {
 };
 
 TEST_F(HelpMenu, OpensWithItsLabelsAndTheOpeningText) {
-    host::memory::push_keys("SNAP:" + snap(0) + " ESC");
+    host::headless::push_keys("SNAP:" + snap(0) + " ESC");
     qv::help();
     const Picture p = read_snap(snap(0));
     EXPECT_TRUE(shows_page(p, 0));
@@ -140,7 +141,7 @@ TEST_F(HelpMenu, EachKeyShowsItsPage) {
     std::string keys;
     for (int k = 1; k <= 9; k++)
         keys += "F" + std::to_string(k) + " SNAP:" + snap(k) + " ";
-    host::memory::push_keys(keys + "F10");
+    host::headless::push_keys(keys + "F10");
     qv::help();
     for (int k = 1; k <= 9; k++) {
         const Picture p = read_snap(snap(k));
@@ -154,7 +155,7 @@ TEST_F(HelpMenu, EachKeyShowsItsPage) {
 }
 
 TEST_F(HelpMenu, SamePageTwiceRedrawsCleanlyAndOtherKeysAreIgnored) {
-    host::memory::push_keys("F4 SNAP:" + snap(0) + " F4 a 7 ENTER SPACE DEL SNAP:" + snap(1) +
+    host::headless::push_keys("F4 SNAP:" + snap(0) + " F4 a 7 ENTER SPACE DEL SNAP:" + snap(1) +
                             " F10");
     qv::help();
     const Picture once = read_snap(snap(0)), twice = read_snap(snap(1));
@@ -163,7 +164,7 @@ TEST_F(HelpMenu, SamePageTwiceRedrawsCleanlyAndOtherKeysAreIgnored) {
 }
 
 TEST_F(HelpMenu, ParameterKeysKeepThePageAndTheLabels) {
-    host::memory::push_keys("F5 SNAP:" + snap(0) + " ALT+F1 SNAP:" + snap(1) + " ESC");
+    host::headless::push_keys("F5 SNAP:" + snap(0) + " ALT+F1 SNAP:" + snap(1) + " ESC");
     qv::help();
     const Picture before = read_snap(snap(0)), after = read_snap(snap(1));
     EXPECT_EQ(qv::sync, 1400);

@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/vga/vga.h"
+#include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "platform/host/host.h"
+#include "platform/conio/conio.h"
 #include "platform/host/script.h"
 #include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"
@@ -51,18 +55,25 @@ TEST(HostScript, BadTokensAreNamedAndNothingIsAdded) {
 
 class HostScriptRun : public testing::Test {
   protected:
-    void SetUp() override { host::use_memory_backend(); }
-    void TearDown() override { host::use_memory_backend(); }
+    void SetUp() override { platform::reset(); }
+    void TearDown() override { platform::reset(); }
 
+    // The next key the keyboard hands the program, waiting for it.
     static host::PcKey next_key() {
-        host::PcKey key;
-        EXPECT_TRUE(host::poll_key(key));
-        return key;
+        int word = conio::bioskey(0);
+        return {uint8_t(word >> 8), uint8_t(word & 0xFF)};
+    }
+    // A key waiting now, taken.
+    static bool poll_key(host::PcKey& key) {
+        conio::idle();
+        if (conio::bioskey(1) == 0) return false;
+        key = next_key();
+        return true;
     }
 };
 
 TEST_F(HostScriptRun, UsedUpScriptAnswersEscForever) {
-    host::memory::push_keys("a F1");
+    host::headless::push_keys("a F1");
     EXPECT_EQ(next_key().ch, 'a');
     EXPECT_EQ(next_key().scan, 0x3B);
     EXPECT_FALSE(host::closed());
@@ -72,47 +83,47 @@ TEST_F(HostScriptRun, UsedUpScriptAnswersEscForever) {
         EXPECT_EQ(key.scan, 1);
     }
     EXPECT_TRUE(host::closed());
-    host::memory::push_key({0x1E, 'a'}); // nobody is typing any more
+    host::headless::push_key({0x1E, 'a'}); // nobody is typing any more
     EXPECT_EQ(next_key().ch, 27);
 }
 
 TEST_F(HostScriptRun, ClosedWindowAnswersEsc) {
-    host::memory::push_key({0x1E, 'a'});
-    host::memory::close_window();
+    host::headless::push_key({0x1E, 'a'});
+    host::headless::close_window();
     EXPECT_TRUE(host::closed());
     EXPECT_EQ(next_key().ch, 27);
 }
 
 TEST_F(HostScriptRun, WaitHoldsTheNextKeyFromWhenItIsReached) {
-    host::memory::push_keys("a WAIT:40 b");
+    host::headless::push_keys("a WAIT:40 b");
     EXPECT_EQ(next_key().ch, 'a');
     std::this_thread::sleep_for(std::chrono::milliseconds(60)); // not yet reached: no head start
     host::PcKey key;
     auto reached = Clock::now();
-    EXPECT_FALSE(host::poll_key(key));
-    while (!host::poll_key(key))
+    EXPECT_FALSE(poll_key(key));
+    while (!poll_key(key))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GE(Clock::now() - reached, std::chrono::milliseconds(40));
     EXPECT_EQ(key.ch, 'b');
 }
 
 TEST_F(HostScriptRun, TypedKeysComeBeforeTheScript) {
-    host::memory::push_keys("b");
-    host::memory::push_key({0x1E, 'a'});
+    host::headless::push_keys("b");
+    host::headless::push_key({0x1E, 'a'});
     EXPECT_EQ(next_key().ch, 'a');
     EXPECT_EQ(next_key().ch, 'b');
 }
 
 TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     test_support::TempFolder folder;
-    host::set_video_mode(5, 3);
-    host::Screen& s = host::screen();
+    vga::set_mode(5, 3);
+    vga::Screen& s = vga::screen();
     for (size_t i = 0; i < s.pixels.size(); ++i)
         s.pixels[i] = static_cast<uint8_t>(i * 17);
     s.dac[0] = {0, 0, 0};
     s.dac[17] = {63, 32, 1};
     s.dac[255] = {0x7F, 62, 21}; // the DAC keeps the low 6 bits
-    host::memory::push_keys("a SNAP:shot.png");
+    host::headless::push_keys("a SNAP:shot.png");
     EXPECT_EQ(next_key().ch, 'a');
     EXPECT_FALSE(std::filesystem::exists("shot.png"))
         << "SNAP is reached only when the next key is asked for";
@@ -132,17 +143,17 @@ TEST_F(HostScriptRun, SnapWritesThePaletteEntriesAndTheDac) {
     EXPECT_EQ(rgb(17), (std::array<int, 3>{255, 130, 4}));
     EXPECT_EQ(rgb(255), (std::array<int, 3>{255, 251, 85}));
 
-    ASSERT_TRUE(host::write_png(s, "again.png"));
+    ASSERT_TRUE(vga::write_png("again.png"));
     EXPECT_EQ(read_text("again.png"), read_text("shot.png"));
 }
 
 TEST_F(HostScriptRun, SnapThatCannotBeWrittenDoesNotStopTheScript) {
     test_support::TempFolder folder;
-    host::memory::push_keys("SNAP:text-mode.png a");
+    host::headless::push_keys("SNAP:text-mode.png a");
     EXPECT_EQ(next_key().ch, 'a');
     EXPECT_FALSE(std::filesystem::exists("text-mode.png"));
-    host::set_video_mode(2, 2);
-    host::memory::push_keys("SNAP:no/such/folder/x.png b");
+    vga::set_mode(2, 2);
+    host::headless::push_keys("SNAP:no/such/folder/x.png b");
     EXPECT_EQ(next_key().ch, 'b');
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "src/decode/im_test.h"
@@ -29,7 +30,7 @@ struct Picture {
 };
 
 inline Picture live() {
-    const host::Screen& s = host::screen();
+    const vga::Screen& s = vga::screen();
     return {s.width, s.height, s.pixels};
 }
 
@@ -80,7 +81,7 @@ inline Picture read_snap(const std::string& path) {
 // glyph pixel in colour and no other pixel of the box in it. Checks a scratch copy.
 inline bool shows_text(const Picture& pic, int x, int y, const char* text, int color) {
     const int width = 8 * static_cast<int>(std::strlen(text));
-    host::Screen& s = host::screen();
+    vga::Screen& s = vga::screen();
     const std::vector<uint8_t> saved = s.pixels;
     const int saved_color = bgi::getcolor();
     std::fill(s.pixels.begin(), s.pixels.end(), uint8_t(255));

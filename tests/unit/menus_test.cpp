@@ -9,6 +9,8 @@
 #include <string>
 
 #include "menus_screen.h"
+#include "platform/vga/vga.h"
+#include "platform/host/headless.h"
 #include "platform/gxkit/gxkit.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
@@ -99,7 +101,7 @@ TEST_F(Submenu, LabelsAndParameterKeysThatLeaveThemAlone) {
         qv::sync = 1350;
         qv::black = 1500;
         qv::increment = 12;
-        host::memory::push_keys(
+        host::headless::push_keys(
             "SNAP:" + snap("a") +
             " ALT+F1 ALT+F4 ALT+F5 ALT+F2 ALT+F2 ALT+F6 ALT+F6 SNAP:" + snap("b") + " F10");
         qv::DONE = 0;
@@ -129,7 +131,7 @@ TEST_F(Submenu, EveryTestImageWithItsCaption) {
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.caption);
-        host::memory::push_keys(std::string(c.key) + " ESC");
+        host::headless::push_keys(std::string(c.key) + " ESC");
         qv::DONE = 0;
         qv::menu_6();
         EXPECT_EQ(menus_screen::live().at(c.x, c.y), c.entry);
@@ -147,7 +149,7 @@ TEST_F(Submenu, UnlabelledKeysDoNothing) {
     } cases[] = {{qv::menu_6, "F3 F4 F5 F6 a 1 ENTER SPACE"},
                  {qv::menu_7, "F5 F6 F7 x 9 ENTER BKSP"}};
     for (const auto& c : cases) {
-        host::memory::push_keys("SNAP:" + snap("a") + " " + c.keys + " SNAP:" + snap("b") + " ESC");
+        host::headless::push_keys("SNAP:" + snap("a") + " " + c.keys + " SNAP:" + snap("b") + " ESC");
         qv::DONE = 0;
         c.run();
         EXPECT_EQ(read_snap(snap("a")).pixels, read_snap(snap("b")).pixels) << c.keys;
@@ -158,7 +160,7 @@ TEST_F(Submenu, LeavingClearsTheStatusArea) {
     for (const char* key : {"F10", "ESC"}) {
         bgi::setcolor(qv::YELLOW);
         bgi::outtextxy(385, 414, "old message");
-        host::memory::push_keys(key);
+        host::headless::push_keys(key);
         qv::DONE = 0;
         qv::menu_7();
         EXPECT_EQ(qv::DONE, 1);
@@ -170,15 +172,15 @@ TEST_F(Submenu, ColourAndGrayScaleWithTheIndicator) {
     using sc = signed char;
     for (int k = 0; k < 255; k++)
         qv::color_rgb[k] = {sc(k % 64), sc(63 - k % 64), 7};
-    host::memory::push_keys("F9 ESC");
+    host::headless::push_keys("F9 ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_TRUE(shows_text(208, 382, "COLOR SCALE", qv::WHITE));
-    const auto& dac = host::screen().dac;
+    const auto& dac = vga::screen().dac;
     EXPECT_EQ(dac[20][0], 20);
     EXPECT_EQ(dac[20][1], 43);
     EXPECT_EQ(dac[20][2], 7);
-    host::memory::push_keys("F8 ESC");
+    host::headless::push_keys("F8 ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_TRUE(shows_text(210, 382, "GRAY SCALE", qv::WHITE));
@@ -190,7 +192,7 @@ TEST_F(Submenu, ColourAndGrayScaleWithTheIndicator) {
 TEST_F(Submenu, SaveWithATypedNameThenLoadItBack) {
     qv::rainbow();
     const Picture shown = menus_screen::live();
-    host::memory::push_keys("F1 s k y ENTER ESC");
+    host::headless::push_keys("F1 s k y ENTER ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_EQ(qv::CANCEL, 0);
@@ -199,7 +201,7 @@ TEST_F(Submenu, SaveWithATypedNameThenLoadItBack) {
     EXPECT_EQ(count(menus_screen::live(), 1, 398, 638, 478, qv::BLACK), 638 * 81);
 
     qv::Blank_Window();
-    host::memory::push_keys("F2 1 ESC");
+    host::headless::push_keys("F2 1 ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_STREQ(qv::FILE_NAME, "SKY.PCX");
@@ -211,7 +213,7 @@ TEST_F(Submenu, SaveWithATypedNameThenLoadItBack) {
 }
 
 TEST_F(Submenu, SaveLeftWithEscSavesNothing) {
-    host::memory::push_keys("F1 a ESC ESC");
+    host::headless::push_keys("F1 a ESC ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_EQ(qv::CANCEL, 1);
@@ -221,7 +223,7 @@ TEST_F(Submenu, SaveLeftWithEscSavesNothing) {
 
 TEST_F(Submenu, LoadClearsTheWindowWhateverTheOutcome) {
     qv::White_Window();
-    host::memory::push_keys("F2 ESC ESC"); // nothing to list: the default temp.pcx is missing
+    host::headless::push_keys("F2 ESC ESC"); // nothing to list: the default temp.pcx is missing
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_EQ(count(menus_screen::live(), 343, 101, 599, 357, qv::BLACK), 257 * 257);
@@ -240,7 +242,7 @@ void write_tone_voc(const char* name) {
 TEST_F(Submenu, DecodeAChosenVocWithRedThenYellowStatus) {
     write_tone_voc("TONE.VOC");
     qv::White_Window();
-    host::memory::push_keys("F3 SNAP:" + snap("browser") + " 1 SNAP:" + snap("decoding") +
+    host::headless::push_keys("F3 SNAP:" + snap("browser") + " 1 SNAP:" + snap("decoding") +
                             " ESC SNAP:" + snap("done") + " ESC");
     qv::DONE = 0;
     qv::menu_7();
@@ -256,7 +258,7 @@ TEST_F(Submenu, DecodeAChosenVocWithRedThenYellowStatus) {
 
 TEST_F(Submenu, RenameTempVoc) {
     std::ofstream("TEMP.VOC") << "picture";
-    host::memory::push_keys("F4 k e e p ENTER ESC");
+    host::headless::push_keys("F4 k e e p ENTER ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_TRUE(std::filesystem::exists("KEEP.VOC"));
@@ -265,7 +267,7 @@ TEST_F(Submenu, RenameTempVoc) {
 
 TEST_F(Submenu, MainMenuTransmitsAChosenFileAndClearsTheStatusArea) {
     std::ofstream("SEND.VOC") << "not a voice file";
-    host::memory::push_keys("F5 1 SNAP:" + snap("after") + " ESC");
+    host::headless::push_keys("F5 1 SNAP:" + snap("after") + " ESC");
     qv::menu_1();
     EXPECT_STREQ(qv::FILE_NAME, "SEND.VOC");
     EXPECT_TRUE(shows_text(read_snap(snap("after")), 342, 95, "SEND.VOC", qv::YELLOW));
@@ -286,7 +288,7 @@ __attribute__((no_sanitize_address)) size_t untouched(const unsigned char* stack
 }
 
 size_t stack_used_by_main_menu(const std::string& keys) {
-    host::memory::push_keys(keys);
+    host::headless::push_keys(keys);
     qv::EXIT = 0;
     qv::DONE = 0;
     auto* stack = static_cast<unsigned char*>(std::aligned_alloc(4096, kStackSize));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/vga/vga.h"
 #include "platform/host/host.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
@@ -92,7 +93,7 @@ TEST_F(PcxPeers, SavedWindowReadsTheSameInImageMagickAndNetpbm) {
         for (int x = 343; x <= 599; ++x)
             pixel(x, y) = uint8_t((x * 3 + y * 5) % 256);
     for (int i = 0; i < 256; ++i)
-        host::screen().dac[i] = {uint8_t(i % 64), uint8_t(i / 4), uint8_t((i * 7) % 64)};
+        vga::screen().dac[i] = {uint8_t(i % 64), uint8_t(i / 4), uint8_t((i * 7) % 64)};
     std::strcpy(qv::FILE_NAME, "SKY.PCX");
     qv::pcx_save();
 
@@ -111,7 +112,7 @@ TEST_F(PcxPeers, SavedWindowReadsTheSameInImageMagickAndNetpbm) {
             for (int x = 0; x < 257; ++x)
                 for (int c = 0; c < 3; ++c)
                     ASSERT_EQ(p.rgb[(size_t(y) * 257 + x) * 3 + c],
-                              host::dac_to_8bit(host::screen().dac[pixel(343 + x, 101 + y)][c]))
+                              host::dac_to_8bit(vga::screen().dac[pixel(343 + x, 101 + y)][c]))
                         << x << "," << y;
     }
 }
@@ -147,9 +148,9 @@ TEST_P(PcxWriters, LoadWithThePixelsTheirWritersMeant) {
     }
 
     std::strcpy(qv::FILE_NAME, "X.PCX");
-    const auto palette = host::screen().dac;
+    const auto palette = vga::screen().dac;
     qv::pcx_load();
-    EXPECT_EQ(host::screen().dac, palette);
+    EXPECT_EQ(vga::screen().dac, palette);
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
             const std::array<uint8_t, 3> want{in.rgb[(size_t(y) * in.width + x) * 3],

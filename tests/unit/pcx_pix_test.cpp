@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "src/files/pcx_pix.h"
@@ -60,7 +61,7 @@ class PcxPix : public testing::Test {
             for (int x = 343; x <= 599; ++x)
                 pixel(x, y) = uint8_t((x - 343) ^ (y - 101) * 3);
         for (int i = 16; i < 80; ++i)
-            host::screen().dac[i] = {uint8_t(i - 16), 0, 0};
+            vga::screen().dac[i] = {uint8_t(i - 16), 0, 0};
     }
 };
 
@@ -76,12 +77,12 @@ TEST_F(PcxPix, SavedWindowComesBackPixelForPixelWithThePaletteInForce) {
 
     qv::Blank_Window();
     for (int i = 16; i < 80; ++i)
-        host::screen().dac[i] = {uint8_t(i - 16), uint8_t(i - 16), 9};
-    const auto gray = host::screen().dac;
+        vga::screen().dac[i] = {uint8_t(i - 16), uint8_t(i - 16), 9};
+    const auto gray = vga::screen().dac;
     qv::pcx_load();
     expect_caption({{342, "SKY.PCX"}});
     EXPECT_TRUE(window_and_frame() == painted) << "picture or frame differ";
-    EXPECT_EQ(host::screen().dac, gray) << "the load touched the palette";
+    EXPECT_EQ(vga::screen().dac, gray) << "the load touched the palette";
 }
 
 TEST_F(PcxPix, SizeCheckTakesUpTo257Pixels) {

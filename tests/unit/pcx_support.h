@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
@@ -104,14 +105,18 @@ using test_support::pixel;
 using test_support::read_file;
 using test_support::write_file;
 
+// The toolkit's work area, as the program hands it over.
+inline void give_toolkit_a_work_area() {
+    static uint8_t work[10000];
+    gx::gxSetBuffer(work, sizeof work);
+}
+
 // A 640 x 480 screen filled with one value, the default palette, the toolkit ready on
 // the VESA display type.
 inline void fresh_vesa_screen(uint8_t fill) {
-    static uint8_t work[10000];
     test_support::headless_screen();
-    vga::use_profile(*vga::named_profile("vesa"));
     fill_screen(fill);
-    gx::gxSetBuffer(work, sizeof work);
+    give_toolkit_a_work_area();
     gx::gxSetDisplay(37);
 }
 
@@ -124,7 +129,7 @@ inline void fresh_main_screen() {
 
 // Whether any pixel outside the rectangle differs from fill.
 inline bool touched_outside(int x1, int y1, int x2, int y2, uint8_t fill) {
-    const host::Screen& s = host::screen();
+    const vga::Screen& s = vga::screen();
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if ((x < x1 || x > x2 || y < y1 || y > y2) && pixel(x, y) != fill) return true;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "platform/conio/conio.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
@@ -38,7 +40,8 @@ std::vector<uint8_t> png_rgb(const std::string& path, int& width, int& height) {
 // How the title file should look in its own 320 x 200 mode: its pixels in the colours of
 // its palette, or of the default palette when it has none.
 std::vector<uint8_t> expected_rgb(const char* name, bool own_palette) {
-    host::use_memory_backend();
+    platform::reset();
+    give_toolkit_a_work_area();
     EXPECT_EQ(gx::gxSetDisplay(gx::gxMapDisplayType(1, 8)), 0);
     EXPECT_EQ(gx::gxSetMode(1), 0);
     if (own_palette) {
@@ -47,7 +50,7 @@ std::vector<uint8_t> expected_rgb(const char* name, bool own_palette) {
         gx::gxSetDisplayPalette(pal);
     }
     gx::pcxFileDisplay(name, 0, 0, 0); // as far as it goes
-    const host::Screen& s = host::screen();
+    const vga::Screen& s = vga::screen();
     std::vector<uint8_t> rgb;
     for (uint8_t p : s.pixels)
         for (int c = 0; c < 3; ++c)
@@ -71,9 +74,9 @@ class Title : public testing::TestWithParam<TitleCase> {
 TEST_P(Title, ShowsItsPictureOrPrintsWhyNot) {
     const TitleCase& c = GetParam();
     if (!c.file.empty()) write_file("title.PIX", c.file);
-    host::use_memory_backend();
-    host::set_video_mode(640, 480);
-    host::memory::push_keys("SNAP:shown.png F1");
+    platform::reset();
+    vga::set_mode(640, 480);
+    host::headless::push_keys("SNAP:shown.png F1");
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(qv::title1(), 0);
@@ -81,14 +84,14 @@ TEST_P(Title, ShowsItsPictureOrPrintsWhyNot) {
 
     if (!c.shown) {
         // it returned at once: the mode as it was, the key still waiting
-        EXPECT_EQ(host::screen().width, 640);
+        EXPECT_EQ(vga::screen().width, 640);
         EXPECT_FALSE(std::filesystem::exists("shown.png"));
         std::filesystem::create_directory("shown.png"); // the snapshot now has nowhere to go
         EXPECT_EQ(conio::getch(), 0);
         EXPECT_EQ(conio::getch(), F1.scan);
         return;
     }
-    EXPECT_EQ(host::screen().width, 0) << "not back in text mode";
+    EXPECT_EQ(vga::screen().width, 0) << "not back in text mode";
     EXPECT_EQ(conio::getch(), F1.scan) << "the second half of the key is not left queued";
     int width = 0, height = 0;
     const std::vector<uint8_t> shown = png_rgb("shown.png", width, height);
@@ -128,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TitleFile, IsA320x200PictureWithItsOwnPalette) {
     test_support::TempFolder folder;
     write_file("title.PIX", generated_title());
-    static uint8_t work[10000];
-    gx::gxSetBuffer(work, sizeof work);
+    give_toolkit_a_work_area();
     gx::PCXHEADER h;
     ASSERT_EQ(gx::pcxGetFileHeader("title.PIX", &h), 0);
     EXPECT_EQ(h.x2 - h.x1 + 1, 320);
@@ -142,12 +144,13 @@ TEST(TitleFile, IsA320x200PictureWithItsOwnPalette) {
     uint8_t pal[768];
     ASSERT_EQ(gx::pcxGetFilePalette(type, "title.PIX", pal), 0);
     // a picture worth a look uses many colours
-    host::use_memory_backend();
+    platform::reset();
+    give_toolkit_a_work_area();
     gx::gxSetDisplay(type);
     gx::gxSetMode(1);
     ASSERT_EQ(gx::pcxFileDisplay("title.PIX", 0, 0, 0), 0);
     std::vector<bool> used(256);
-    for (uint8_t p : host::screen().pixels)
+    for (uint8_t p : vga::screen().pixels)
         used[p] = true;
     EXPECT_GT(std::count(used.begin(), used.end(), true), 150);
 }

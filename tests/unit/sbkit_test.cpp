@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "platform/dos/dos.h"
 #include "tests/unit/sound_support.h"
 
@@ -48,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BlasterCase{"A220 I5 D-1", 4}, BlasterCase{"A220 I99999999999 D1", 3}));
 
 TEST(SoundCardTests, AnswerFromTheHostsAudio) {
-    host::use_memory_backend();
+    platform::reset();
     setenv("BLASTER", "A220 I7 D3", 1);
     ASSERT_EQ(sb::GetEnvSetting(), 0u);
     EXPECT_EQ(sb::sbc_check_card() & 4, 0u) << "a machine without audio has no card";
     EXPECT_EQ(sb::sbc_test_int(), 0u);
     EXPECT_LT(sb::sbc_test_dma(), 0);
-    host::audio::memory::set_devices(true, false);
+    host::headless::set_devices(true, false);
     EXPECT_EQ(sb::sbc_check_card() & 4, 4u);
     EXPECT_EQ(sb::sbc_test_int(), 7u);
     EXPECT_EQ(sb::sbc_test_dma(), 3);
@@ -100,10 +102,10 @@ TEST_F(VoiceDriver, RefusesAMissingOrForeignImageWithAnError) {
 TEST_F(VoiceDriver, InitFindsNoCardWithoutAudioAndStartsNothingBeforeInit) {
     int handle = dos::creat("X.VOC");
     EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NOT_READY);
-    host::audio::memory::set_devices(false, false);
+    host::headless::set_devices(false, false);
     EXPECT_EQ(sb::ctvd_init(32), sb::DRV_NO_CARD);
     EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_NO_CARD);
-    host::audio::memory::set_devices(false, true);
+    host::headless::set_devices(false, true);
     ASSERT_EQ(sb::ctvd_init(32), 0);
     EXPECT_EQ(sb::ctvd_input(handle, 12000), sb::DRV_NO_INPUT)
         << "playback only: nothing to record from";
@@ -120,7 +122,7 @@ TEST_F(VoiceDriver, FileIsAValidVoiceFileWhileTheRecordingRuns) {
     Bytes fed;
     for (int part = 0; part < 3; ++part) {
         Bytes more = ramp(3000 + 1000 * part, int(fed.size()));
-        host::audio::memory::push_capture(more);
+        host::headless::push_capture(more);
         fed.insert(fed.end(), more.begin(), more.end());
         ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(fed); }))
             << "after " << fed.size() << " samples the file is not header, block and terminator";
@@ -136,7 +138,7 @@ TEST_F(VoiceDriver, FileIsAValidVoiceFileWhileTheRecordingRuns) {
 TEST_F(VoiceDriver, LongRecordingContinuesInANewSoundBlock) {
     const size_t full = 0xFFFFFF - 2;
     Bytes samples = ramp(full + 1000);
-    host::audio::memory::set_capture(samples);
+    host::headless::set_capture(samples);
     ASSERT_EQ(sb::ctvd_init(32), 0);
     int handle = dos::creat("LONG.VOC");
     ASSERT_EQ(sb::ctvd_input(handle, 12000), 0);
@@ -160,7 +162,7 @@ TEST_F(VoiceDriver, RateComesFromTheCardsTimeConstant) {
     } cases[] = {{12000, 173}, {8000, 131}, {22050, 211}};
     for (auto c : cases) {
         int handle = dos::creat("R.VOC");
-        host::audio::memory::set_capture({});
+        host::headless::set_capture({});
         ASSERT_EQ(sb::ctvd_input(handle, c.asked), 0);
         ASSERT_TRUE(finished());
         EXPECT_EQ(read_file("R.VOC")[30], c.time_constant) << c.asked << " Hz";
@@ -175,7 +177,7 @@ TEST_F(VoiceDriver, FullDiskStopsTheRecordingAndKeepsAValidFile) {
     int handle = dos::creat("TEMP.VOC");
     ASSERT_EQ(sb::ctvd_input(handle, 12000), 0);
     Bytes first = ramp(2000);
-    host::audio::memory::push_capture(first);
+    host::headless::push_capture(first);
     ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(first); }));
 
     struct rlimit saved;
@@ -184,7 +186,7 @@ TEST_F(VoiceDriver, FullDiskStopsTheRecordingAndKeepsAValidFile) {
     struct rlimit small = saved;
     small.rlim_cur = 4000;
     setrlimit(RLIMIT_FSIZE, &small);
-    host::audio::memory::push_capture(ramp(5000, 2000));
+    host::headless::push_capture(ramp(5000, 2000));
     bool ended = finished();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, old_handler);
@@ -218,8 +220,8 @@ TEST_F(VoiceDriver, PlaysSoundSilenceAndRepeatBlocksAtTheirRates) {
     ASSERT_EQ(sb::ctvd_output(handle), 0);
     ASSERT_TRUE(finished());
     EXPECT_EQ(sb::ctvd_drv_error(), 0);
-    EXPECT_EQ(host::audio::memory::played(), expected);
-    EXPECT_EQ(host::audio::memory::played_rates(), (std::vector<int>{12048, 8000, 12048}));
+    EXPECT_EQ(host::headless::played(), expected);
+    EXPECT_EQ(host::headless::played_rates(), (std::vector<int>{12048, 8000, 12048}));
     dos::close(handle);
 }
 
@@ -232,16 +234,16 @@ TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     sb::ctvd_speaker(1);
     int handle = dos::open("LOOP.VOC", dos::O_RDONLY);
     ASSERT_EQ(sb::ctvd_output(handle), 0);
-    ASSERT_TRUE(eventually([] { return host::audio::memory::played().size() > 300; }));
+    ASSERT_TRUE(eventually([] { return host::headless::played().size() > 300; }));
     sb::ctvd_pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    size_t held = host::audio::memory::played().size();
+    size_t held = host::headless::played().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(host::audio::memory::played().size(), held) << "nothing more is sent while paused";
+    EXPECT_EQ(host::headless::played().size(), held) << "nothing more is sent while paused";
     sb::ctvd_continue();
     sb::ctvd_break_loop(1);
     ASSERT_TRUE(finished()) << "the endless loop was not left";
-    const Bytes& played = host::audio::memory::played();
+    const Bytes& played = host::headless::played();
     ASSERT_GE(played.size(), tail.size());
     EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
     dos::close(handle);
@@ -258,7 +260,7 @@ TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {
     ASSERT_EQ(sb::ctvd_output(handle), 0);
     sb::ctvd_stop();
     ASSERT_TRUE(finished());
-    EXPECT_LT(host::audio::memory::played().size(), 12048u)
+    EXPECT_LT(host::headless::played().size(), 12048u)
         << "a ten-second file played on after stop";
     dos::close(handle);
 }

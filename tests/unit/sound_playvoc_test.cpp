@@ -1,4 +1,5 @@
 // playvoc on the in-memory host: F4's messages, the keys while sending, and errors.
+#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
 #include "src/qv.h"
 #include "src/sound/playvoc.h"
@@ -30,7 +31,7 @@ TEST_F(PlayVoc, SendsTheFileAndSaysPictureComplete) {
     Bytes samples = ramp(1200);
     write_file("TEMP.VOC", Voc().sound(173, samples).end().bytes);
     qv::playvoc();
-    EXPECT_EQ(host::audio::memory::played(), samples);
+    EXPECT_EQ(host::headless::played(), samples);
     EXPECT_TRUE(shows(nullptr, "Picture complete"));
 }
 
@@ -38,9 +39,9 @@ TEST_F(PlayVoc, EnterBreaksAnEndlessLoopAtOnce) {
     Bytes tail = ramp(64, 9);
     write_endless(tail);
     // the trailing wait keeps the script open: a used-up script answers Esc
-    host::memory::push_keys("WAIT:30 ENTER WAIT:600000");
+    host::headless::push_keys("WAIT:30 ENTER WAIT:600000");
     qv::playvoc();
-    const Bytes& played = host::audio::memory::played();
+    const Bytes& played = host::headless::played();
     ASSERT_GE(played.size(), tail.size());
     EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
     EXPECT_TRUE(shows(nullptr, "Picture complete"));
@@ -48,7 +49,7 @@ TEST_F(PlayVoc, EnterBreaksAnEndlessLoopAtOnce) {
 
 TEST_F(PlayVoc, EscStopsAndOnlyResumesAPause) {
     write_endless(ramp(10));
-    host::memory::push_keys("WAIT:20 SPACE ESC ESC WAIT:600000");
+    host::headless::push_keys("WAIT:20 SPACE ESC ESC WAIT:600000");
     qv::playvoc(); // returns only if the second Esc stopped the loop
     EXPECT_EQ(conio::bioskey(1), 0);
     EXPECT_TRUE(shows(nullptr, "Picture complete"));
@@ -56,7 +57,7 @@ TEST_F(PlayVoc, EscStopsAndOnlyResumesAPause) {
 
 TEST_F(PlayVoc, ClosingTheWindowStopsAnEndlessLoop) {
     write_endless(ramp(10));
-    host::memory::close_window();
+    host::headless::close_window();
     qv::playvoc(); // every key request answers Esc from now on
     EXPECT_TRUE(shows(nullptr, "Picture complete"));
 }
@@ -65,17 +66,17 @@ TEST_F(PlayVoc, PauseWaitsForAKey) {
     Bytes samples = ramp(2400);
     write_file("TEMP.VOC", Voc().sound(173, samples).end().bytes);
     // a pause may come before the first sample is sent; the open script lets the rest play
-    host::memory::push_keys("SPACE WAIT:150 x WAIT:600000");
+    host::headless::push_keys("SPACE WAIT:150 x WAIT:600000");
     auto start = std::chrono::steady_clock::now();
     qv::playvoc();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    EXPECT_EQ(host::audio::memory::played(), samples);
+    EXPECT_EQ(host::headless::played(), samples);
 }
 
 TEST_F(PlayVoc, MissingFileIsACreateFileError) {
     qv::playvoc();
     EXPECT_TRUE(shows("Create file error", "TEMP.VOC"));
-    EXPECT_TRUE(host::audio::memory::played().empty());
+    EXPECT_TRUE(host::headless::played().empty());
 }
 
 TEST_F(PlayVoc, CardMessagesUseThePlaybackLines) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "src/sound/loaddrv.h"
@@ -50,7 +51,7 @@ TEST_P(CardMessages, ShowTheFirstFailureAndLeaveTempVocAlone) {
         setenv("BLASTER", c.blaster, 1);
     else
         unsetenv("BLASTER");
-    host::audio::memory::set_devices(c.audio, c.audio);
+    host::headless::set_devices(c.audio, c.audio);
     if (!c.driver_file) std::filesystem::remove("CTVDSK.DRV");
     EXPECT_EQ(record(), c.printed);
     EXPECT_TRUE(shows(c.first, c.second));
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {
     Bytes samples = ramp(30000);
-    host::audio::memory::set_capture(samples);
+    host::headless::set_capture(samples);
     EXPECT_EQ(record(), "");
     EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
     EXPECT_TRUE(shows("Picture recording ended"));
@@ -82,9 +83,9 @@ TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {
 
 TEST_F(RecordToDisk, EscStopsWithWhatWasCapturedAndOtherKeysAreDropped) {
     Bytes samples = ramp(5000);
-    host::audio::memory::push_capture(samples); // the input goes on: only Esc ends it
+    host::headless::push_capture(samples); // the input goes on: only Esc ends it
     // the trailing wait keeps the script open: a used-up script answers Esc
-    host::memory::push_keys("F1 a ENTER ESC WAIT:600000");
+    host::headless::push_keys("F1 a ENTER ESC WAIT:600000");
     record();
     EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
     EXPECT_TRUE(shows("Picture recording ended"));
@@ -93,8 +94,8 @@ TEST_F(RecordToDisk, EscStopsWithWhatWasCapturedAndOtherKeysAreDropped) {
 
 TEST_F(RecordToDisk, ClosingTheWindowStopsTheRecordingWithACompleteFile) {
     Bytes samples = ramp(700);
-    host::audio::memory::push_capture(samples);
-    host::memory::close_window();
+    host::headless::push_capture(samples);
+    host::headless::close_window();
     record();
     EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
 }
@@ -103,7 +104,7 @@ TEST_F(RecordToDisk, ManyRecordingsGiveTheDriversMemoryBack) {
     unsigned seg;
     int before = dos::allocmem(0xFFFF, &seg);
     for (int i = 0; i < 20; ++i) {
-        host::audio::memory::set_capture(ramp(100));
+        host::headless::set_capture(ramp(100));
         record();
     }
     EXPECT_EQ(dos::allocmem(0xFFFF, &seg), before);

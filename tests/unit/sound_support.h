@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/audio.h"
+#include "platform/host/headless.h"
+#include "platform/host/headless.h"
 #include "platform/sbkit/sbkit.h"
 #include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"
@@ -53,7 +54,7 @@ class SoundCard : public testing::Test {
     void SetUp() override {
         menus_screen::main_screen();
         qv::bottom_blank(); // as the main menu leaves it: status area clear, colour yellow
-        host::audio::memory::set_devices(true, true);
+        host::headless::set_devices(true, true);
         setenv("BLASTER", "A220 I5 D1 T4", 1);
         unsetenv("SOUND");
         std::filesystem::copy_file(staged("CTVDSK.DRV"), "CTVDSK.DRV");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/vga/vga.h"
@@ -48,19 +49,19 @@ inline std::filesystem::path staged(const std::string& name) {
 // The in-memory host in the working 640 x 480 mode with the default palette, and text
 // justified as the main screen leaves it.
 inline void headless_screen() {
-    host::use_memory_backend();
+    platform::reset();
     vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
 }
 
 // The screen's pixel at (x, y), to read or to set.
 inline uint8_t& pixel(int x, int y) {
-    host::Screen& s = host::screen();
+    vga::Screen& s = vga::screen();
     return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
 
 inline void fill_screen(uint8_t value) {
-    std::fill(host::screen().pixels.begin(), host::screen().pixels.end(), value);
+    std::fill(vga::screen().pixels.begin(), vga::screen().pixels.end(), value);
 }
 
 // The pixels of a rectangle, edges included, row by row.

@@ -1,6 +1,8 @@
 // Key codes, region routines, palette scales and test patterns on the in-memory screen.
 #include <gtest/gtest.h>
 
+#include "platform/host/headless.h"
+#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "src/decode/im_test.h"
@@ -30,9 +32,9 @@ TEST(GetCh, KeyCodes) {
         {{0x39, ' '}, 32},   {{0x3B, 0}, 315},    {{0x44, 0}, 324},    {{0x68, 0}, 360},
         {{0x6D, 0}, 365},    {{0x53, 0}, 339},
     };
-    host::use_memory_backend();
+    platform::reset();
     for (const KeyCase& c : cases) {
-        host::memory::push_key(c.key);
+        host::headless::push_key(c.key);
         EXPECT_EQ(qv::GetCh(), c.code) << "scan " << int(c.key.scan) << " char " << int(c.key.ch);
     }
 }

@@ -6,17 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/gxkit/gxkit.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 
 namespace {
 
-// Each test installs its own adapter; later tests get the one the run started with.
-template <class Base> class OnAdapter : public Base {
-  protected:
-    void TearDown() override { vga::use_profile_from_environment(); }
-};
-using Adapter = OnAdapter<testing::Test>;
+// Each test installs its own adapter; the next test starts on the power-on one.
+using Adapter = testing::Test;
 
 struct Families {
     const char* profile;
@@ -27,19 +24,28 @@ std::ostream& operator<<(std::ostream& out, const Families& f) {
     return out << f.profile;
 }
 
-class DisplayFamilies : public OnAdapter<testing::TestWithParam<Families>> {};
+class DisplayFamilies : public testing::TestWithParam<Families> {};
 
 TEST_P(DisplayFamilies, OnlyTheCardsOwnFamilyBesidesTheStandardTypes) {
     const Families& f = GetParam();
     vga::use_profile(*vga::named_profile(f.profile));
     EXPECT_EQ(vga::detected_display(), vga::Display::vga);
-    EXPECT_EQ(vga::supports_display_family(12), f.tseng);
-    EXPECT_EQ(vga::supports_display_family(17), f.paradise);
-    EXPECT_EQ(vga::supports_display_family(20), f.video7);
-    EXPECT_EQ(vga::supports_display_family(24), f.ati);
-    EXPECT_EQ(vga::supports_display_family(33), f.trident);
-    EXPECT_EQ(vga::supports_display_family(37), f.vesa);
-    EXPECT_TRUE(vga::supports_display_family(0)); // a standard VGA type
+    using vga::Family;
+    EXPECT_EQ(vga::is_family(Family::tseng), f.tseng);
+    EXPECT_EQ(vga::is_family(Family::paradise), f.paradise);
+    EXPECT_EQ(vga::is_family(Family::video7), f.video7);
+    EXPECT_EQ(vga::is_family(Family::ati), f.ati);
+    EXPECT_EQ(vga::is_family(Family::trident), f.trident);
+    EXPECT_EQ(vga::is_family(Family::vesa), f.vesa);
+    // and the PCX toolkit's display types follow
+    auto offers = [](int type) { return gx::gxVerifyDisplayType(type) == gx::gxSUCCESS; };
+    EXPECT_EQ(offers(12), f.tseng);
+    EXPECT_EQ(offers(17), f.paradise);
+    EXPECT_EQ(offers(20), f.video7);
+    EXPECT_EQ(offers(24), f.ati);
+    EXPECT_EQ(offers(33), f.trident);
+    EXPECT_EQ(offers(37), f.vesa);
+    EXPECT_TRUE(offers(8)); // a standard VGA type
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,8 +61,8 @@ TEST_F(Adapter, WithoutAVgaNoDisplayTypeVerifies) {
     p.display = vga::Display::none;
     vga::use_profile(p);
     EXPECT_EQ(vga::detected_display(), vga::Display::none);
-    EXPECT_FALSE(vga::supports_display_family(37));
-    EXPECT_FALSE(vga::supports_display_family(0));
+    EXPECT_EQ(gx::gxVerifyDisplayType(37), gx::gxERR_NOTSUPPORTED);
+    EXPECT_EQ(gx::gxVerifyDisplayType(8), gx::gxERR_NOTSUPPORTED);
 }
 
 // Sets QV_ADAPTER for one test and puts back what the run was started with.
@@ -70,7 +76,6 @@ class QvAdapter : public Adapter {
             setenv("QV_ADAPTER", saved->c_str(), 1);
         else
             unsetenv("QV_ADAPTER");
-        Adapter::TearDown();
     }
     std::optional<std::string> saved;
 };

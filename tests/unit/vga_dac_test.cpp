@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/vga/vga.h"
@@ -13,8 +14,8 @@ using Rgb = std::array<uint8_t, 3>;
 
 class Dac : public testing::Test {
   protected:
-    void SetUp() override { host::use_memory_backend(); }
-    Rgb entry(int k) { return host::screen().dac[static_cast<size_t>(k)]; }
+    void SetUp() override { platform::reset(); }
+    Rgb entry(int k) { return vga::screen().dac[static_cast<size_t>(k)]; }
     Rgb read_entry(uint8_t k) {
         vga::outportb(0x3C7, k);
         Rgb rgb;
@@ -42,8 +43,8 @@ TEST_F(Dac, IndexWrapsFrom255To0) {
 }
 
 TEST_F(Dac, ReadsFollowTheReadIndexOnly) {
-    host::screen().dac[40] = {1, 2, 3};
-    host::screen().dac[41] = {4, 5, 6};
+    vga::screen().dac[40] = {1, 2, 3};
+    vga::screen().dac[41] = {4, 5, 6};
     vga::outportb(0x3C7, 40);
     EXPECT_EQ(vga::inportb(0x3C7), 3) << "read mode";
     vga::outportb(0x3C8, 100); // a write index set meanwhile does not disturb reading
@@ -77,7 +78,7 @@ TEST_F(Dac, DefaultPaletteIsTheVgaOne) {
         {104, {0, 0, 28}}, {176, {0, 0, 16}},  {247, {11, 12, 16}}, {248, {0, 0, 0}},
         {255, {0, 0, 0}},
     };
-    for (auto& e : host::screen().dac)
+    for (auto& e : vga::screen().dac)
         e = {9, 9, 9};
     vga::load_default_palette();
     for (const PaletteCase& c : cases)

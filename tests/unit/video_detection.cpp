@@ -209,13 +209,9 @@ const Case CASES[] = {
      {NO, NO, NO, 2, NO, NO, NO, NO, NO}},
 };
 
-// Each test installs its own adapter; later tests get the one the run started with.
-template <class Base> class OnAdapter : public Base {
-  protected:
-    void TearDown() override { vga::use_profile_from_environment(); }
-};
+// Each test installs its own adapter; the next test starts on the power-on one.
 
-class Detection : public OnAdapter<testing::TestWithParam<Case>> {};
+class Detection : public testing::TestWithParam<Case> {};
 
 TEST_P(Detection, EveryRoutineAnswersAsTheCardIs) {
     vga::use_profile(GetParam().profile());
@@ -228,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, Detection, testing::ValuesIn(CASES),
 
 // What the VESA routine keeps of its enquiry: which candidates the BIOS could describe and
 // which of those fit.
-using DetectionVesa = OnAdapter<testing::Test>;
+using DetectionVesa = testing::Test;
 
 TEST_F(DetectionVesa, ModeInfoRecordsWhatTheBiosSaid) {
     vga::Profile p = vesa({0x100, 0x101, 0x105}, [](vga::VesaMode& m) { m.window_size = 32; });
@@ -262,21 +258,21 @@ void dirty_registers() {
     vga::outportb(0x3D4, 0x11);
 }
 
-class Probes : public OnAdapter<testing::TestWithParam<const char*>> {};
+class Probes : public testing::TestWithParam<const char*> {};
 
 TEST_P(Probes, LeaveRegistersAndDisplayModeAsTheyWere) {
     vga::use_profile(named(GetParam()));
-    host::set_video_mode(640, 480);
-    host::screen().pixels[1000] = 7;
+    vga::set_mode(640, 480);
+    vga::screen().pixels[1000] = 7;
     dirty_registers();
     const vga::RegisterState before = vga::register_state();
     for (size_t r = 0; r < ROUTINES.size(); ++r) {
         ROUTINES[r]();
         EXPECT_EQ(vga::register_state(), before) << ROUTINE_NAMES[r];
     }
-    EXPECT_EQ(host::screen().width, 640);
-    EXPECT_EQ(host::screen().height, 480);
-    EXPECT_EQ(host::screen().pixels[1000], 7);
+    EXPECT_EQ(vga::screen().width, 640);
+    EXPECT_EQ(vga::screen().height, 480);
+    EXPECT_EQ(vga::screen().pixels[1000], 7);
     // Only the BIOS's queries were used: nothing that sets a mode.
     for (const vga::BiosCall& call : vga::bios_calls()) {
         bool query = call.ax == 0x4F00 || call.ax == 0x4F01 ||
@@ -284,7 +280,7 @@ TEST_P(Probes, LeaveRegistersAndDisplayModeAsTheyWere) {
                      (call.ax == 0x007F && (call.bx >> 8) == 0x0A);
         EXPECT_TRUE(query) << std::hex << call.ax << " " << call.bx;
     }
-    host::set_video_mode(0, 0);
+    vga::set_mode(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedProfiles, Probes, testing::ValuesIn(PROFILE_NAMES));

@@ -12,7 +12,6 @@
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
-#include "platform/host/host.h"
 
 namespace {
 
@@ -189,7 +188,6 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[1];
     const std::string dir = out.substr(0, out.rfind('/') + 1);
-    host::use_memory_backend();
     static uint8_t work[10000];
     gx::gxSetBuffer(work, sizeof work);
     if (gx::gxSetDisplay(8) != 0 || gx::gxSetMode(1) != 0) {

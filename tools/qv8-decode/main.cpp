@@ -14,7 +14,6 @@
 #include "platform/ascii.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
-#include "platform/host/host.h"
 #include "platform/sbkit/voc.h"
 #include "platform/version.h"
 #include "platform/vga/vga.h"
@@ -73,22 +72,18 @@ bool is_voice_file(const fs::path& input) {
 
 // The receiver's screen as start-up leaves it, in memory.
 void headless_screen() {
-    host::use_memory_backend();
     vga::set_mode(640, 480);
     bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
 }
 
 bool write_window_png(const std::string& path) {
-    const host::Screen& screen = host::screen();
-    host::Screen window;
-    window.width = 257;
-    window.height = 257;
-    window.dac = screen.dac;
+    const vga::Screen& screen = vga::screen();
+    std::vector<uint8_t> window;
     for (int y = 101; y <= 357; ++y) {
         const auto row = screen.pixels.begin() + y * screen.width;
-        window.pixels.insert(window.pixels.end(), row + 343, row + 600);
+        window.insert(window.end(), row + 343, row + 600);
     }
-    return host::write_png(window, path);
+    return host::write_png(host::Frame{257, 257, window.data(), &screen.dac}, path);
 }
 
 // Saves through the receiver's own PCX save, which writes FILE_NAME in the current folder.

@@ -1,55 +1,14 @@
-// The desktop's default capture and playback devices through SDL, 8-bit unsigned mono at
-// the rate asked (SDL converts from whatever the device offers). Captured samples are
-// kept in a growing buffer until the voice driver takes them, so none is dropped however
-// late it comes; playback uses SDL's queue.
-#include <SDL.h>
+#include "platform/host/sdl/sdl_audio.h"
 
 #include <algorithm>
-#include <mutex>
-#include <vector>
 
-#include "platform/host/audio_sdl.h"
-
-namespace host::audio::sdl {
+namespace host::sdl {
 namespace {
 
 constexpr Uint16 kDeviceBuffer = 512; // samples per callback: about 40 ms at 12 kHz
 
-SDL_AudioDeviceID capture_device = 0;
-SDL_AudioDeviceID playback_device = 0;
-
-std::mutex captured_mutex;
-std::vector<uint8_t> captured; // filled by SDL's audio thread
-size_t captured_at = 0;        // next sample to hand out
-
 bool audio_ready() {
     return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-void on_captured(void*, Uint8* stream, int len) {
-    std::lock_guard lock(captured_mutex);
-    if (captured_at > 65536 && captured_at * 2 > captured.size()) { // keep it from growing
-        captured.erase(captured.begin(), captured.begin() + long(captured_at));
-        captured_at = 0;
-    }
-    captured.insert(captured.end(), stream, stream + len);
-}
-
-SDL_AudioDeviceID open_device(int rate, bool capture, std::string& error) {
-    if (!audio_ready()) {
-        error = SDL_GetError();
-        return 0;
-    }
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_U8;
-    want.channels = 1;
-    want.samples = kDeviceBuffer;
-    want.callback = capture ? on_captured : nullptr;
-    // no changes allowed: SDL converts to and from the device's own format
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, nullptr, 0);
-    if (device == 0) error = SDL_GetError();
-    return device;
 }
 
 bool device_lost(SDL_AudioDeviceID device) {
@@ -63,15 +22,49 @@ void close_device(SDL_AudioDeviceID& device) {
 
 } // namespace
 
-bool capture_available() {
+Audio::~Audio() {
+    capture_close();
+    playback_close();
+}
+
+void Audio::on_captured(void* self, Uint8* stream, int len) {
+    Audio& audio = *static_cast<Audio*>(self);
+    std::lock_guard lock(audio.captured_mutex);
+    std::vector<uint8_t>& buffer = audio.captured;
+    if (audio.captured_at > 65536 && audio.captured_at * 2 > buffer.size()) { // keep it small
+        buffer.erase(buffer.begin(), buffer.begin() + long(audio.captured_at));
+        audio.captured_at = 0;
+    }
+    buffer.insert(buffer.end(), stream, stream + len);
+}
+
+SDL_AudioDeviceID Audio::open_device(int rate, bool capture, std::string& error) {
+    if (!audio_ready()) {
+        error = SDL_GetError();
+        return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = kDeviceBuffer;
+    want.callback = capture ? on_captured : nullptr;
+    want.userdata = this;
+    // no changes allowed: SDL converts to and from the device's own format
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+    if (device == 0) error = SDL_GetError();
+    return device;
+}
+
+bool Audio::capture_available() {
     return audio_ready() && SDL_GetNumAudioDevices(1) > 0;
 }
 
-bool playback_available() {
+bool Audio::playback_available() {
     return audio_ready() && SDL_GetNumAudioDevices(0) > 0;
 }
 
-bool capture_open(int rate, std::string& error) {
+bool Audio::capture_open(int rate, std::string& error) {
     capture_close();
     {
         std::lock_guard lock(captured_mutex);
@@ -83,7 +76,7 @@ bool capture_open(int rate, std::string& error) {
     return capture_device != 0;
 }
 
-size_t capture_read(uint8_t* out, size_t max) {
+size_t Audio::capture_read(uint8_t* out, size_t max) {
     std::lock_guard lock(captured_mutex);
     size_t n = std::min(max, captured.size() - captured_at);
     std::copy_n(captured.begin() + long(captured_at), n, out);
@@ -91,32 +84,32 @@ size_t capture_read(uint8_t* out, size_t max) {
     return n;
 }
 
-bool capture_ended() {
+bool Audio::capture_ended() {
     return device_lost(capture_device);
 }
 
-void capture_close() {
+void Audio::capture_close() {
     close_device(capture_device);
 }
 
-bool playback_open(int rate, std::string& error) {
+bool Audio::playback_open(int rate, std::string& error) {
     playback_close();
     playback_device = open_device(rate, false, error);
     if (playback_device != 0) SDL_PauseAudioDevice(playback_device, 0);
     return playback_device != 0;
 }
 
-void playback_write(const uint8_t* samples, size_t count) {
+void Audio::playback_write(const uint8_t* samples, size_t count) {
     if (playback_device != 0) SDL_QueueAudio(playback_device, samples, Uint32(count));
 }
 
-size_t playback_pending() {
+size_t Audio::playback_pending() {
     if (playback_device == 0 || device_lost(playback_device)) return 0;
     return SDL_GetQueuedAudioSize(playback_device);
 }
 
-void playback_close() {
+void Audio::playback_close() {
     close_device(playback_device);
 }
 
-} // namespace host::audio::sdl
+} // namespace host::sdl
