@@ -48,6 +48,8 @@ class Host {
     // no window can be had for it.
     virtual bool set_display(int width, int height) = 0;
     // The adapter's picture as it stands; a window is never shown before its first frame.
+    // A frame of width 0 is text mode while the program reads keys: the window, if there is
+    // one, is shown blank, so that the keyboard stays the operator's.
     virtual void present(const Frame& frame) = 0;
     // Window events and typed keys.
     virtual Events pump() = 0;

@@ -39,8 +39,9 @@ bool write_png(const std::string& path) {
     return host::write_png(frame(), path);
 }
 
+// In text mode too: a program that still reads keys there must keep its window.
 void refresh() {
-    if (!the_screen.changed || the_screen.width == 0) return;
+    if (!the_screen.changed) return;
     const auto now = Clock::now();
     if (now - last_shown < kFrameTime) return;
     host::present(frame());

@@ -29,7 +29,8 @@ void set_mode(int width, int height);
 host::Frame frame();
 bool write_png(const std::string& path);
 
-// Shows the host the screen when it changed, at most 60 times a second.
+// Shows the host the screen when it changed, at most 60 times a second. Called while the
+// program looks at the keyboard.
 void refresh();
 
 // Power-on: text mode, a black DAC, the ports' registers reset, the default (VESA) profile.

@@ -38,3 +38,62 @@ golden_compare() {
     [ -f "$golden" ] || fail "no golden screen $golden (run with QV8_UPDATE_GOLDEN=1 and look at it)"
     cmp -s "$actual" "$golden" || fail "$actual differs from golden $name"
 }
+
+# A virtual X display of its own (Xvfb picks a free number); DISPLAY is set to it and it
+# ends with the test.
+start_x() {
+    unset SDL_VIDEODRIVER
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
+    local xvfb=$!
+    trap "kill $xvfb 2>/dev/null || true" EXIT
+    for _ in $(seq 300); do [ -s display.txt ] && break; kill -0 $xvfb || break; sleep 0.1; done
+    [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+    export DISPLAY=":$(cat display.txt)"
+}
+
+# Starts the installed qv8 in a window of the X display; its pid in QV8_PID, its output in
+# qv8.out.
+start_qv8_window() {
+    "$QV8" </dev/null >qv8.out 2>&1 &
+    QV8_PID=$!
+}
+
+# The id of qv8's visible window, once there is one (at most a minute).
+visible_window() {
+    timeout 60 xdotool search --sync --onlyvisible --pid "$QV8_PID" 2>/dev/null | tail -n 1
+}
+
+# Waits, at most a minute, until qv8's visible window shows the picture in EXPECTED, taken
+# with X's own screenshot of the window.
+wait_for_screen() { # EXPECTED
+    local window differing="none yet"
+    for _ in $(seq 240); do
+        kill -0 "$QV8_PID" 2>/dev/null || fail "qv8 ended waiting for $1 ($(cat qv8.out))"
+        window=$(visible_window) || fail "no visible qv8 window for $1"
+        if import -window "$window" shown.png 2>/dev/null; then
+            differing=$(compare -metric AE shown.png "$1" null: 2>&1) && return 0
+        fi
+        sleep 0.25
+    done
+    fail "the window never showed $1 (last: $differing pixels differ, see shown.png)"
+}
+
+# Types KEY (xdotool's names) into qv8's visible window.
+send_key() { # KEY
+    local window
+    window=$(visible_window) || fail "no visible qv8 window for key $1"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key "$1"
+}
+
+# Waits, at most a minute, for qv8 to end; fails unless it ended with status 0 and the
+# closing notice.
+wait_for_clean_end() { # WHY
+    for _ in $(seq 600); do kill -0 "$QV8_PID" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$QV8_PID" 2>/dev/null; then
+        kill "$QV8_PID"
+        fail "qv8 did not end on $1"
+    fi
+    wait "$QV8_PID" || fail "qv8 exited $? on $1 ($(cat qv8.out))"
+    grep -q "qv8 is free software" qv8.out || fail "no closing notice after $1"
+}

@@ -104,7 +104,7 @@ std::unique_ptr<Host> start_from_environment() {
         return nullptr;
     }
     if (!SDL_getenv("SDL_VIDEODRIVER") && !shows_on_a_desktop(SDL_GetCurrentVideoDriver())) {
-        no_display("only a driver that draws nowhere was found");
+        no_display("SDL found only drivers that draw nowhere");
         SDL_Quit();
         return nullptr;
     }

@@ -122,13 +122,14 @@ void Window::upload(const Frame& f) {
     SDL_UnlockTexture(texture_);
 }
 
-// Draws the last frame at the window's size as it is now.
+// Draws the last frame at the window's size as it is now; text mode shows nothing.
 void Window::draw() {
-    if (!texture_) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_Rect where = placement(renderer_, texture_width_, texture_height_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+    if (texture_ && mode_width_ != 0) {
+        SDL_Rect where = placement(renderer_, texture_width_, texture_height_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -144,9 +145,11 @@ void Window::size_for_mode() {
 
 void Window::present(const Frame& frame) {
     if (!window_ || frame.width != mode_width_ || frame.height != mode_height_) return;
-    if (!make_texture(frame.width, frame.height)) return;
-    size_for_mode();
-    upload(frame);
+    if (frame.width != 0) {
+        if (!make_texture(frame.width, frame.height)) return;
+        size_for_mode();
+        upload(frame);
+    }
     draw();
     if (shown_) return;
     SDL_ShowWindow(window_);
