@@ -1,8 +1,5 @@
 // The sound card kit on the in-memory host: BLASTER, the card tests, the driver image
 // checks, and the voice driver's recording and playback.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "platform/dos/dos.h"
 #include "tests/unit/sound_support.h"
 
@@ -178,25 +175,20 @@ TEST_F(VoiceDriver, FullDiskStopsTheRecordingAndKeepsAValidFile) {
     host::audio::memory::push_capture(first);
     ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(first); }));
 
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    host::audio::memory::push_capture(ramp(5000, 2000));
-    bool ended = finished();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    bool ended;
+    {
+        FileSizeLimit full(4000);
+        host::audio::memory::push_capture(ramp(5000, 2000));
+        ended = finished();
+    }
 
     ASSERT_TRUE(ended) << "the recording goes on after a failed write";
     EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_WRITE);
     EXPECT_EQ(sb::ctvd_ext_error(), dos::ERROR_DISK_FULL);
     Bytes file = read_file("TEMP.VOC");
     Bytes valid = recorded_voc(first);
-    ASSERT_GE(file.size(), valid.size());
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + long(valid.size())), valid)
-        << "length, samples and terminator as before the failed write";
+    EXPECT_EQ(file, valid) << "length, samples and terminator as before the failed write, "
+                              "and nothing after the terminator";
     dos::close(handle);
 }
 

@@ -1,8 +1,5 @@
 // record_to_disk on the in-memory host: the card messages, TEMP.VOC as recorded, Esc,
 // other keys, a closed window and the error display.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "src/sound/loaddrv.h"
@@ -125,15 +122,10 @@ TEST_F(RecordToDisk, DriverErrorAloneWhenDosHasNone) {
 }
 
 TEST_F(RecordToDisk, DosErrorReplacesTheDriverError) {
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 10; // not even the header fits
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    record();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    {
+        FileSizeLimit tiny(10); // not even the header fits
+        record();
+    }
     EXPECT_TRUE(shows("Dos error =", "39"));
 }
 
