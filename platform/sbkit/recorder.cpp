@@ -3,7 +3,7 @@
 // valid at every moment: samples and a new terminator are written first, then the block
 // length is brought up to date, several times a second. A failed write puts the
 // terminator back where it was and cuts the file after it, so the samples counted so far
-// stay a valid file.
+// stay a valid file. The file given is taken over only once the capture device is open.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -118,7 +118,7 @@ int start_input(int handle, unsigned rate) {
     writer.out.push_back(voc::END);
     writer.block_at = long(voc::kHeaderSize);
     writer.end = long(writer.out.size() - 1);
-    if (!write_at(0, writer.out.data(), writer.out.size())) {
+    if (!write_at(0, writer.out.data(), writer.out.size()) || !end_file_after_terminator()) {
         int dos_error = dos::extended_error();
         host::audio::capture_close();
         fail_write(dos_error);

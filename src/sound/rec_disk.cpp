@@ -98,7 +98,9 @@ int RecordFile(const char* szFilename) {
     static const DriverRun recording{
         kFirstLine,         kSecondLine, {"Recording Picture", "Press ESC to STOP Recording"},
         RecordUntilStopped, kFirstLine,  "Picture recording ended"};
-    int Handle = dos::creat(szFilename);
+    // an older recording stays until the driver's input has started over it
+    int Handle = dos::open(szFilename, dos::O_RDWR | dos::O_BINARY);
+    if (Handle == -1) Handle = dos::creat(szFilename);
     if (Handle == -1) return FileError(szFilename, kFirstLine, kSecondLine);
     sb::ctvd_speaker(0);
     ShowDriverRun(sb::ctvd_input(Handle, kRecordRate), recording);

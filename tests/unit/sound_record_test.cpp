@@ -77,6 +77,22 @@ TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {
     EXPECT_TRUE(shows("Picture recording ended"));
 }
 
+// The driver takes the old file over only once its input has started.
+TEST_F(RecordToDisk, InputThatCannotStartLeavesTempVocAlone) {
+    host::audio::memory::set_devices(false, true); // a card that only plays
+    record();
+    EXPECT_TRUE(shows("Driver error =", "10"));
+    EXPECT_EQ(read_file("TEMP.VOC"), older);
+}
+
+TEST_F(RecordToDisk, ANewRecordingReplacesALongerOne) {
+    write_file("TEMP.VOC", recorded_voc(ramp(50000)));
+    Bytes samples = ramp(100, 7);
+    host::audio::memory::set_capture(samples);
+    record();
+    EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
+}
+
 TEST_F(RecordToDisk, EscStopsWithWhatWasCapturedAndOtherKeysAreDropped) {
     Bytes samples = ramp(5000);
     host::audio::memory::push_capture(samples); // the input goes on: only Esc ends it
