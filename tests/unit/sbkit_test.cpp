@@ -1,6 +1,11 @@
 // The sound card kit on the in-memory host: BLASTER, the card tests, the driver image
 // checks, and the voice driver's recording and playback.
+#include <sys/resource.h>
+
+#include <fstream>
+
 #include "platform/dos/dos.h"
+#include "platform/sbkit/voc.h"
 #include "tests/unit/sound_support.h"
 
 using namespace sound_test;
@@ -237,6 +242,37 @@ TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     ASSERT_GE(played.size(), tail.size());
     EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
     dos::close(handle);
+}
+
+// A gigabyte of sound blocks (a sparse file): played from the open file as it goes, so
+// it starts at once, Esc stops it, and the memory in use does not grow with the file.
+TEST_F(VoiceDriver, PlaysAHugeFileFromDiskWithBoundedMemory) {
+    {
+        std::ofstream huge("HUGE.VOC", std::ios::binary);
+        auto put = [&huge](const auto& bytes) {
+            huge.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        };
+        const uint32_t samples = sb::voc::kMaxBlockLength - 2;
+        put(sb::voc::file_header());
+        for (int block = 0; block < 64; ++block) {
+            put(sb::voc::sound_block_header(samples, 173));
+            huge.seekp(samples, std::ios::cur);
+        }
+        put(Bytes{sb::voc::END});
+    }
+    rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("HUGE.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(eventually([] { return host::audio::memory::played().size() > 1000; }));
+    sb::ctvd_stop();
+    ASSERT_TRUE(finished());
+    dos::close(handle);
+    rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {
