@@ -154,9 +154,12 @@ void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
         out.put(host::dac_to_8bit(v));
 }
 
-bool is_directory(const std::string& path) {
+// A directory, or a file that may not be written: the owner's write permission is off
+// (DOS's read-only attribute, which binds root too) or this process may not write it.
+bool unwritable(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return false; // a new file
+    return S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0;
 }
 
 } // namespace
@@ -167,7 +170,7 @@ int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
     if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= screen.width || y2 >= screen.height)
         return gxERR_SIZE;
     const std::string target = dos::resolve(name);
-    if (target.empty() || target.back() == '/' || is_directory(target)) return gxERR_OPEN;
+    if (target.empty() || target.back() == '/' || unwritable(target)) return gxERR_OPEN;
 
     TempFile file(target);
     if (!file.created()) return gxERR_OPEN;

@@ -1,6 +1,7 @@
 // Saving and loading the picture window: what is written, what comes back, the size
 // check and the captions with their codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,19 @@ TEST_F(PcxPix, SaveReplacesAnExistingFile) {
     qv::pcx_save();
     expect_caption({{342, "SKY.PCX saved"}});
     EXPECT_GT(read_file("Sky.pcx").size(), 128u + 769u);
+}
+
+// A file without its owner's write permission is read-only, as DOS's read-only
+// attribute: even root's save leaves it as it was.
+TEST_F(PcxPix, ReadOnlyTargetIsNotReplaced) {
+    const std::vector<uint8_t> old{1, 2, 3};
+    write_file("SKY.PCX", old);
+    chmod("SKY.PCX", 0444);
+    paint_window();
+    qv::pcx_save();
+    expect_caption({{342, "FILE SAVE NOT SUCCESSFUL"}, {550, "    -6"}});
+    EXPECT_EQ(read_file("SKY.PCX"), old);
+    EXPECT_EQ(std::filesystem::status("SKY.PCX").permissions(), std::filesystem::perms(0444));
 }
 
 } // namespace
