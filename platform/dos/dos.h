@@ -13,7 +13,8 @@ enum : int { O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2, O_BINARY = 0x8000 };
 int open(const char* name, int mode);  // handle, or -1
 int creat(const char* name);           // create or truncate; handle, or -1
 int read(int handle, void* buf, unsigned len);        // bytes read, or -1
-int write(int handle, const void* buf, unsigned len); // bytes written, or -1
+// write: bytes written, or -1; writing 0 bytes ends the file at the position, as on DOS.
+int write(int handle, const void* buf, unsigned len);
 int close(int handle);                 // 0, or -1
 long filelength(int handle);           // -1 on error
 long lseek(int handle, long offset, int whence); // from 0 start, 1 here, 2 end; position or -1

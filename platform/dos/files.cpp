@@ -143,6 +143,14 @@ int link_then_unlink(const std::string& from, const std::string& to) {
     return -1;
 }
 
+int truncate_here(int handle) {
+    int fd = fd_of(handle);
+    if (fd < 0) return fail(ERROR_INVALID_HANDLE);
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(fd, position) != 0) return fail_errno(errno);
+    return 0;
+}
+
 } // namespace
 
 namespace detail {
@@ -170,7 +178,9 @@ int read(int handle, void* buf, unsigned len) {
     });
 }
 
+// Writing nothing ends the file at the handle's position, as DOS does.
 int write(int handle, const void* buf, unsigned len) {
+    if (len == 0) return truncate_here(handle);
     return transfer_all(handle, len, [buf](int fd, size_t at, size_t n) {
         return ::write(fd, static_cast<const char*>(buf) + at, n);
     });

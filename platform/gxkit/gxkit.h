@@ -78,7 +78,9 @@ int gxSetDisplayPalette(const uint8_t* palette);
 // Draws the picture with its top-left pixel at x,y; the palette is left alone.
 int pcxFileDisplay(const char* name, int x, int y, int page);
 // Writes the rectangle (corners included) with the DAC's palette. A temporary file in the
-// target's directory is renamed over the target only once it is complete.
+// target's directory (unnamed where the file system allows) takes the target's place only
+// once it is complete; a save that is killed leaves none behind. A read-only target (no
+// owner write permission) is refused with gxERR_OPEN and left alone.
 int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page);
 
 // A palette byte of a file as a 6-bit DAC value (host::dac_to_8bit goes the other way).

@@ -1,15 +1,21 @@
-// Writing a screen rectangle as a version 5, 256-colour PCX file. The file is built under
-// a temporary name beside the target and renamed over it only when complete.
+// Writing a screen rectangle as a version 5, 256-colour PCX file. The file is built beside
+// the target and renamed over it only when complete.
+#include "platform/dos/dos.h"
+// dos.h before the system headers: their O_ macros would hide its open modes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/gxkit/internal.h"
 #include "platform/host/host.h"
 #include "platform/vga/vga.h"
@@ -17,33 +23,90 @@
 namespace gx {
 namespace {
 
-// A new file beside the target; removed again unless committed.
+constexpr char kTempPrefix[] = "QV8PCX.";
+constexpr size_t kTempSuffix = 6; // as mkstemp makes it
+
+bool is_temporary_name(const std::string& name) {
+    const size_t prefix = sizeof kTempPrefix - 1;
+    return name.size() == prefix + kTempSuffix && name.compare(0, prefix, kTempPrefix) == 0 &&
+           std::all_of(name.begin() + prefix, name.end(),
+                       [](unsigned char c) { return std::isalnum(c); });
+}
+
+// A save holds a lock on its temporary file while it runs, so one that can be locked was
+// left by a save that was killed: remove it.
+void remove_dead_temporaries(const std::string& dir) {
+    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!is_temporary_name(entry->d_name)) continue;
+        const std::string path = dir + entry->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+std::string random_temporary_name(const std::string& dir) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random(std::random_device{}());
+    std::string path = dir + kTempPrefix;
+    for (size_t i = 0; i < kTempSuffix; ++i)
+        path += letters[random() % (sizeof letters - 1)];
+    return path;
+}
+
+// Gives an unnamed file a name beside the target.
+bool link_unnamed(int fd, const std::string& dir, std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = random_temporary_name(dir);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The picture is built in a file of its own beside the target, which takes the target's
+// place only when complete. That file has no name until then where the file system allows
+// it, so a save that is killed leaves nothing; elsewhere it is a locked QV8PCX.* file,
+// removed again unless committed, and removed by the next save if the save was killed.
 class TempFile {
   public:
     explicit TempFile(const std::string& target) : target_(target) {
         const size_t slash = target.rfind('/');
-        path_ = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                "QV8PCX.XXXXXX";
-        fd_ = mkstemp(path_.data());
-        created_ = fd_ >= 0;
+        dir_ = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        remove_dead_temporaries(dir_);
+        fd_ = ::open(dir_.empty() ? "." : dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            path_ = dir_ + kTempPrefix + std::string(kTempSuffix, 'X');
+            fd_ = mkostemp(path_.data(), O_CLOEXEC);
+            named_ = fd_ >= 0;
+        }
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
     ~TempFile() {
+        if (named_ && !committed_) ::unlink(path_.c_str());
         if (fd_ >= 0) ::close(fd_);
-        if (created_ && !committed_) ::unlink(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    bool created() const { return created_; }
+    bool created() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
     // Gives the file the target's permissions (a new file the usual ones) and puts it in
     // the target's place.
     bool commit() {
         if (fchmod(fd_, target_mode()) != 0 || fsync(fd_) != 0) return false;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        if (result != 0 || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+        if (!named_) named_ = link_unnamed(fd_, dir_, path_);
+        if (!named_ || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
         committed_ = true;
         return true;
     }
@@ -57,9 +120,9 @@ class TempFile {
         return 0666 & ~mask;
     }
 
-    std::string target_, path_;
+    std::string target_, dir_, path_;
     int fd_ = -1;
-    bool created_ = false;
+    bool named_ = false;
     bool committed_ = false;
 };
 
@@ -154,9 +217,12 @@ void write_picture(FileWriter& out, int x1, int y1, int x2, int y2) {
         out.put(host::dac_to_8bit(v));
 }
 
-bool is_directory(const std::string& path) {
+// A directory, or a file that may not be written: the owner's write permission is off
+// (DOS's read-only attribute, which binds root too) or this process may not write it.
+bool unwritable(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return false; // a new file
+    return S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0;
 }
 
 } // namespace
@@ -167,7 +233,7 @@ int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
     if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= screen.width || y2 >= screen.height)
         return gxERR_SIZE;
     const std::string target = dos::resolve(name);
-    if (target.empty() || target.back() == '/' || is_directory(target)) return gxERR_OPEN;
+    if (target.empty() || target.back() == '/' || unwritable(target)) return gxERR_OPEN;
 
     TempFile file(target);
     if (!file.created()) return gxERR_OPEN;

@@ -1,11 +1,12 @@
-// Playback: the whole voice file is read when output starts, then its blocks are played
-// in the background: sound blocks (1, 9 and continuations) at their own rates, silence,
+// Playback: the voice file's blocks are read from the open file as they are played, in
+// the background: sound blocks (1, 9 and continuations) at their own rates, silence,
 // repeat loops, markers and text skipped, and the terminator (or the file's end) ends it.
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/dos/dos.h"
 #include "platform/host/host.h"
 #include "platform/sbkit/driver.h"
@@ -17,7 +18,25 @@ namespace {
 
 constexpr auto kWait = std::chrono::milliseconds(5);
 
-std::vector<uint8_t> file; // the voice file being played
+// The voice file being played, read where the player needs it.
+struct VoiceFile {
+    int handle = -1;
+    size_t size = 0;
+} file;
+
+// Reads count bytes at offset at; fewer at the file's end, none on a read error (which
+// the driver then reports).
+size_t read_at(size_t at, uint8_t* bytes, size_t count) {
+    if (at >= file.size) return 0;
+    count = std::min(count, file.size - at);
+    if (dos::lseek(file.handle, long(at), 0) != long(at)) return 0;
+    int got = dos::read(file.handle, bytes, unsigned(count));
+    if (got < 0) {
+        fail(DRV_READ, dos::extended_error());
+        return 0;
+    }
+    return size_t(got);
+}
 
 struct Block {
     uint8_t type = voc::END;
@@ -40,20 +59,20 @@ struct Player {
 
 enum class Played { done, stopped, broken, failed };
 
+// A little-endian field of up to four bytes; bytes past the file's end count as 0.
 uint32_t get_le(size_t at, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = bytes; i-- > 0;)
-        v = v << 8 | (at + i < file.size() ? file[at + i] : 0);
-    return v;
+    uint8_t field[4] = {};
+    read_at(at, field, std::min<size_t>(bytes, 4));
+    return platform::get_le(field, bytes);
 }
 
 Block block_at(size_t at) {
     Block b;
-    if (at >= file.size()) return b;
-    b.type = file[at];
+    if (at >= file.size) return b;
+    b.type = uint8_t(get_le(at, 1));
     if (b.type == voc::END) return b;
-    b.body = std::min(at + voc::kBlockHeaderSize, file.size());
-    b.next = std::min<size_t>(b.body + get_le(at + 1, 3), file.size());
+    b.body = std::min(at + voc::kBlockHeaderSize, file.size);
+    b.next = std::min<size_t>(b.body + get_le(at + 1, 3), file.size);
     return b;
 }
 
@@ -79,26 +98,32 @@ bool use_rate(int rate) {
     return true;
 }
 
-// Plays count samples (silence when samples is null), keeping about a quarter second
-// queued: enough to ride out a busy machine, little enough for pause and stop to be heard.
-Played play(const uint8_t* samples, size_t count, int rate) {
+// Where the samples come from: count bytes of the file from offset from, or silence.
+struct Samples {
+    size_t from = 0;
+    size_t count = 0;
+    bool silent = false;
+};
+
+// Plays the samples, keeping about a quarter second queued: enough to ride out a busy
+// machine, little enough for pause and stop to be heard.
+Played play(const Samples& samples, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
-    std::vector<uint8_t> quiet;
-    size_t chunk = std::max<size_t>(size_t(rate) / 50, 1);
-    for (size_t done = 0; done < count;) {
+    std::vector<uint8_t> chunk(std::max<size_t>(size_t(rate) / 50, 1));
+    for (size_t done = 0; done < samples.count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
         if (job().paused || host::current().playback_pending() > size_t(rate) / 4) {
             std::this_thread::sleep_for(kWait);
             continue;
         }
-        size_t n = std::min(chunk, count - done);
-        if (!samples || !job().speaker_on) {
-            quiet.assign(n, 0x80);
-            host::current().playback_write(quiet.data(), n);
-        } else {
-            host::current().playback_write(samples + done, n);
+        size_t n = std::min(chunk.size(), samples.count - done);
+        if (samples.silent || !job().speaker_on) {
+            std::fill_n(chunk.begin(), n, uint8_t(0x80));
+        } else if (read_at(samples.from + done, chunk.data(), n) != n) {
+            return job().drv_error ? Played::failed : Played::done; // the file shrank
         }
+        host::current().playback_write(chunk.data(), n);
         done += n;
     }
     return Played::done;
@@ -114,22 +139,23 @@ Played play_block(const Block& b) {
     switch (b.type) {
     case voc::SOUND:
         if (length < 2) return Played::done;
-        if (file[b.body + 1] != 0) return unplayable(); // packed
-        return play(file.data() + b.body + 2, length - 2, voc::rate_of_time_constant(file[b.body]));
+        if (get_le(b.body + 1, 1) != 0) return unplayable(); // packed
+        return play({b.body + 2, length - 2}, voc::rate_of_time_constant(get_le(b.body, 1)));
     case voc::SOUND_RATE: {
         if (length < 12) return Played::done;
         bool pcm8_mono =
-            file[b.body + 4] == 8 && file[b.body + 5] == 1 && get_le(b.body + 6, 2) == 0;
+            get_le(b.body + 4, 1) == 8 && get_le(b.body + 5, 1) == 1 && get_le(b.body + 6, 2) == 0;
         int rate = int(get_le(b.body, 4));
         if (!pcm8_mono || rate < 1000 || rate > 200000) return unplayable();
-        return play(file.data() + b.body + 12, length - 12, rate);
+        return play({b.body + 12, length - 12}, rate);
     }
     case voc::CONTINUE:
         if (!player.rate) return Played::done; // nothing told the rate
-        return play(file.data() + b.body, length, player.rate);
+        return play({b.body, length}, player.rate);
     case voc::SILENCE:
         if (length < 3) return Played::done;
-        return play(nullptr, get_le(b.body, 2) + 1, voc::rate_of_time_constant(file[b.body + 2]));
+        return play({0, get_le(b.body, 2) + 1u, true},
+                    voc::rate_of_time_constant(get_le(b.body + 2, 1)));
     default:
         return Played::done; // markers, text, extended settings
     }
@@ -141,7 +167,7 @@ size_t after_loop_end(size_t at) {
         if (b.type == voc::REPEAT_END || b.next <= at) return b.next;
         at = b.next;
     }
-    return file.size();
+    return file.size;
 }
 
 // Where to go after a repeat-end block: back to the loop's start, or on.
@@ -160,18 +186,17 @@ size_t end_of_pass(size_t next) {
 } // namespace
 
 int start_output(int handle) {
-    file.clear();
     player = Player{};
-    uint8_t chunk[16384];
-    int n;
-    while ((n = dos::read(handle, chunk, sizeof chunk)) > 0)
-        file.insert(file.end(), chunk, chunk + n);
-    if (n < 0) {
+    long size = dos::filelength(handle);
+    if (size < 0) {
         fail(DRV_READ, dos::extended_error());
         return DRV_READ;
     }
-    bool voice_file =
-        file.size() >= voc::kHeaderSize && std::equal(file.begin(), file.begin() + 19, voc::kText);
+    file = VoiceFile{handle, size_t(size)};
+    uint8_t header[voc::kHeaderSize];
+    bool voice_file = read_at(0, header, sizeof header) == sizeof header &&
+                      std::equal(header, header + 19, voc::kText);
+    if (job().drv_error) return DRV_READ;
     if (!voice_file) {
         fail(DRV_NOT_VOICE_FILE);
         return DRV_NOT_VOICE_FILE;
@@ -203,8 +228,7 @@ void run_output() {
     }
     if (!job().stop) wait_until_played();
     host::current().playback_close();
-    file.clear();
-    file.shrink_to_fit();
+    file = VoiceFile{};
 }
 
 } // namespace sb::driver

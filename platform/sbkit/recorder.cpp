@@ -2,7 +2,8 @@
 // one sound block (a new one each time a block's 24-bit length is full). The file is
 // valid at every moment: samples and a new terminator are written first, then the block
 // length is brought up to date, several times a second. A failed write puts the
-// terminator back where it was, so the samples counted so far stay a valid file.
+// terminator back where it was and cuts the file after it, so the samples counted so far
+// stay a valid file. The file given is taken over only once the capture device is open.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -35,6 +36,12 @@ bool write_at(long position, const uint8_t* bytes, size_t count) {
     return dos::write(writer.handle, bytes, unsigned(count)) == int(count);
 }
 
+// Cuts off what follows the terminator: an older file's rest, or samples half written.
+bool end_file_after_terminator() {
+    const long after = writer.end + 1;
+    return dos::lseek(writer.handle, after, 0) == after && dos::write(writer.handle, "", 0) == 0;
+}
+
 // A short write sets no DOS error: the disk was full.
 void fail_write(int dos_error) {
     fail(DRV_WRITE, dos_error ? dos_error : dos::ERROR_DISK_FULL);
@@ -43,7 +50,7 @@ void fail_write(int dos_error) {
 void write_failed() {
     int dos_error = dos::extended_error();
     const uint8_t end_mark = voc::END;
-    write_at(writer.end, &end_mark, 1); // back over whatever was half written
+    if (write_at(writer.end, &end_mark, 1)) end_file_after_terminator();
     fail_write(dos_error);
 }
 
@@ -111,7 +118,7 @@ int start_input(int handle, unsigned rate) {
     writer.out.push_back(voc::END);
     writer.block_at = long(voc::kHeaderSize);
     writer.end = long(writer.out.size() - 1);
-    if (!write_at(0, writer.out.data(), writer.out.size())) {
+    if (!write_at(0, writer.out.data(), writer.out.size()) || !end_file_after_terminator()) {
         int dos_error = dos::extended_error();
         host::current().capture_close();
         fail_write(dos_error);

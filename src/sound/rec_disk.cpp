@@ -11,6 +11,9 @@
 #include "src/ui/util.h"
 
 namespace qv {
+
+int16_t VOICE_ERROR = 0;
+
 namespace {
 
 constexpr int kMessageX = 385;
@@ -50,7 +53,11 @@ bool PrepareCard(int yFirst, int ySecond) {
 
 int RunVoiceDriver(int n, int (*action)(const char*), const char* szFilename, int yFirst,
                    int ySecond) {
-    if (!PrepareCard(yFirst, ySecond)) return 0;
+    VOICE_ERROR = 0;
+    if (!PrepareCard(yFirst, ySecond)) {
+        VOICE_ERROR = 1;
+        return 0;
+    }
     if (sb::ctvd_init(n) != 0) {
         ShowError();
     } else {
@@ -63,6 +70,7 @@ int RunVoiceDriver(int n, int (*action)(const char*), const char* szFilename, in
 }
 
 int FileError(const char* szFilename, int yFirst, int ySecond) {
+    VOICE_ERROR = 1;
     bottom_blank();
     bgi::outtextxy(kMessageX, yFirst, "Create file error");
     std::snprintf(buf_1, sizeof buf_1, "%s", szFilename);
@@ -90,7 +98,9 @@ int RecordFile(const char* szFilename) {
     static const DriverRun recording{
         kFirstLine,         kSecondLine, {"Recording Picture", "Press ESC to STOP Recording"},
         RecordUntilStopped, kFirstLine,  "Picture recording ended"};
-    int Handle = dos::creat(szFilename);
+    // an older recording stays until the driver's input has started over it
+    int Handle = dos::open(szFilename, dos::O_RDWR | dos::O_BINARY);
+    if (Handle == -1) Handle = dos::creat(szFilename);
     if (Handle == -1) return FileError(szFilename, kFirstLine, kSecondLine);
     sb::ctvd_speaker(0);
     ShowDriverRun(sb::ctvd_input(Handle, kRecordRate), recording);
@@ -112,6 +122,7 @@ int RecordUntilStopped() {
 }
 
 int ShowError() {
+    VOICE_ERROR = 1;
     std::snprintf(buf_1, sizeof buf_1, "%d", sb::ctvd_drv_error());
     bottom_blank();
     bgi::outtextxy(kMessageX, kFirstLine, "Driver error =");

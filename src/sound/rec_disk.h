@@ -1,8 +1,12 @@
 // Recording a picture into TEMP.VOC through the voice driver, and what recording and
 // playback share: the card checks, the driver's run and its error display.
 #pragma once
+#include <cstdint>
 
 namespace qv {
+
+// 1 when the last recording or playback ended with an error in the status area.
+extern int16_t VOICE_ERROR;
 
 int record_to_disk();                   // F2: records TEMP.VOC until Esc or the driver ends
 int RecordFile(const char* szFilename); // creates the file and records into it

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/conio/conio.h"
 #include "platform/graphics/graphics.h"
 #include "src/qv.h"
 #include "src/ui/contrast.h"
@@ -51,21 +52,30 @@ void receive() {
     display_picture();
 }
 
+// After a playback its closing message does not stay; an error stays until the next
+// key, which the menu then reads as usual.
+void end_transmit() {
+    if (VOICE_ERROR)
+        while (!conio::bioskey(1))
+            conio::idle();
+    bottom_blank();
+}
+
 // F4: play the last recording.
 void transmit_last() {
     DONE = 0;
     std::strcpy(FILE_NAME, "TEMP.VOC");
     playvoc();
-    bottom_blank();
+    end_transmit();
 }
 
-// F5: play a VOC file picked in the browser; its last message does not stay.
+// F5: play a VOC file picked in the browser.
 void transmit_chosen() {
     DONE = 0;
     bottom_blank();
     dir_voc();
     playvoc();
-    bottom_blank();
+    end_transmit();
 }
 
 } // namespace

@@ -108,6 +108,16 @@ TEST_F(DosFolder, ReadsAndWritesThroughHandles) {
     EXPECT_EQ(read_text("data.bin"), "01C3ab6789");
 }
 
+TEST_F(DosFolder, WritingNothingEndsTheFileAtThePosition) {
+    write_text("data.bin", "0123456789");
+    int h = dos::open("data.bin", dos::O_RDWR);
+    EXPECT_EQ(dos::lseek(h, 4, 0), 4);
+    EXPECT_EQ(dos::write(h, "", 0), 0);
+    EXPECT_EQ(dos::filelength(h), 4);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(read_text("data.bin"), "0123");
+}
+
 TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
     write_text("data.bin", "x");
     int h = dos::open("data.bin", dos::O_RDONLY);

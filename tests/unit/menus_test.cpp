@@ -265,13 +265,17 @@ TEST_F(Submenu, RenameTempVoc) {
     EXPECT_FALSE(std::filesystem::exists("TEMP.VOC"));
 }
 
-TEST_F(Submenu, MainMenuTransmitsAChosenFileAndClearsTheStatusArea) {
+// Without BLASTER the card message stays until the next key (F3, which does nothing).
+TEST_F(Submenu, MainMenuTransmitsAChosenFileAndKeepsItsErrorUntilTheNextKey) {
     std::ofstream("SEND.VOC") << "not a voice file";
-    host::headless::push_keys("F5 1 SNAP:" + snap("after") + " ESC");
+    host::headless::push_keys("F5 1 SNAP:" + snap("kept") + " F3 SNAP:" + snap("after") + " ESC");
     qv::menu_1();
     EXPECT_STREQ(qv::FILE_NAME, "SEND.VOC");
-    EXPECT_TRUE(shows_text(read_snap(snap("after")), 342, 95, "SEND.VOC", qv::YELLOW));
-    EXPECT_EQ(count(read_snap(snap("after")), 1, 398, 638, 478, qv::BLACK), 638 * 81);
+    const Picture kept = read_snap(snap("kept")), after = read_snap(snap("after"));
+    EXPECT_TRUE(shows_text(kept, 385, 430, "BLASTER environment not set", qv::RED))
+        << "the browser leaves the colour red";
+    EXPECT_TRUE(shows_text(after, 342, 95, "SEND.VOC", qv::YELLOW));
+    EXPECT_EQ(count(after, 1, 398, 638, 478, qv::BLACK), 638 * 81);
     EXPECT_EQ(qv::EXIT, 1);
 }
 

@@ -1,7 +1,13 @@
 // Saving and loading the picture window: what is written, what comes back, the size
 // check and the captions with their codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -167,6 +173,65 @@ TEST_F(PcxPix, SaveReplacesAnExistingFile) {
     qv::pcx_save();
     expect_caption({{342, "SKY.PCX saved"}});
     EXPECT_GT(read_file("Sky.pcx").size(), 128u + 769u);
+}
+
+// A file without its owner's write permission is read-only, as DOS's read-only
+// attribute: even root's save leaves it as it was.
+TEST_F(PcxPix, ReadOnlyTargetIsNotReplaced) {
+    const std::vector<uint8_t> old{1, 2, 3};
+    write_file("SKY.PCX", old);
+    chmod("SKY.PCX", 0444);
+    paint_window();
+    qv::pcx_save();
+    expect_caption({{342, "FILE SAVE NOT SUCCESSFUL"}, {550, "    -6"}});
+    EXPECT_EQ(read_file("SKY.PCX"), old);
+    EXPECT_EQ(std::filesystem::status("SKY.PCX").permissions(), std::filesystem::perms(0444));
+}
+
+std::vector<std::string> folder_entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A save that is killed while it writes (here by the file size limit's signal) leaves
+// neither a picture nor a temporary file behind.
+TEST_F(PcxPix, SaveKilledMidwayLeavesNoFile) {
+    paint_window();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        rlimit size;
+        getrlimit(RLIMIT_FSIZE, &size);
+        size.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &size);
+        signal(SIGXFSZ, SIG_DFL);
+        qv::pcx_save();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped midway";
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{});
+}
+
+// What an earlier save killed midway left is removed by the next save in that folder;
+// the temporary file of a save still running (it holds a lock on it) is kept.
+TEST_F(PcxPix, SaveRemovesTemporaryFilesOfDeadSaves) {
+    write_file("QV8PCX.a1B2c3", {1});
+    write_file("QV8PCX.d4E5f6", {2});
+    const int running = open("QV8PCX.d4E5f6", O_RDONLY);
+    ASSERT_EQ(flock(running, LOCK_EX), 0);
+    write_file("QV8PCX.TXT", {3}); // not one of ours
+    paint_window();
+    qv::pcx_save();
+    close(running);
+    std::vector<std::string> left = folder_entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"QV8PCX.TXT", "QV8PCX.d4E5f6", "SKY.PCX"}));
 }
 
 } // namespace

@@ -1,8 +1,5 @@
 // PCX files built byte by byte for the toolkit tests, and small screen helpers.
 #pragma once
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +14,8 @@
 #include "tests/unit/test_support.h"
 
 namespace pcx_support {
+
+using test_support::FileSizeLimit;
 
 // What a test file holds. bplin 0 means the least that holds a line (even for 8 bits).
 struct PcxShape {
@@ -135,25 +134,5 @@ inline bool touched_outside(int x1, int y1, int x2, int y2, uint8_t fill) {
             if ((x < x1 || x > x2 || y < y1 || y > y2) && pixel(x, y) != fill) return true;
     return false;
 }
-
-// A disk that fills up after so many bytes of a file.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
 
 } // namespace pcx_support

@@ -1,12 +1,14 @@
 // The sound card kit on the in-memory host: BLASTER, the card tests, the driver image
 // checks, and the voice driver's recording and playback.
-#include <signal.h>
 #include <sys/resource.h>
 
+#include <fstream>
+
+#include "platform/dos/dos.h"
+#include "platform/sbkit/voc.h"
+#include "tests/unit/sound_support.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
-#include "platform/dos/dos.h"
-#include "tests/unit/sound_support.h"
 
 using namespace sound_test;
 
@@ -180,25 +182,20 @@ TEST_F(VoiceDriver, FullDiskStopsTheRecordingAndKeepsAValidFile) {
     host::headless::push_capture(first);
     ASSERT_TRUE(eventually([&] { return read_file("TEMP.VOC") == recorded_voc(first); }));
 
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    host::headless::push_capture(ramp(5000, 2000));
-    bool ended = finished();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    bool ended;
+    {
+        FileSizeLimit full(4000);
+        host::headless::push_capture(ramp(5000, 2000));
+        ended = finished();
+    }
 
     ASSERT_TRUE(ended) << "the recording goes on after a failed write";
     EXPECT_EQ(sb::ctvd_drv_error(), sb::DRV_WRITE);
     EXPECT_EQ(sb::ctvd_ext_error(), dos::ERROR_DISK_FULL);
     Bytes file = read_file("TEMP.VOC");
     Bytes valid = recorded_voc(first);
-    ASSERT_GE(file.size(), valid.size());
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + long(valid.size())), valid)
-        << "length, samples and terminator as before the failed write";
+    EXPECT_EQ(file, valid) << "length, samples and terminator as before the failed write, "
+                              "and nothing after the terminator";
     dos::close(handle);
 }
 
@@ -247,6 +244,37 @@ TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     ASSERT_GE(played.size(), tail.size());
     EXPECT_EQ(Bytes(played.end() - long(tail.size()), played.end()), tail);
     dos::close(handle);
+}
+
+// A gigabyte of sound blocks (a sparse file): played from the open file as it goes, so
+// it starts at once, Esc stops it, and the memory in use does not grow with the file.
+TEST_F(VoiceDriver, PlaysAHugeFileFromDiskWithBoundedMemory) {
+    {
+        std::ofstream huge("HUGE.VOC", std::ios::binary);
+        auto put = [&huge](const auto& bytes) {
+            huge.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        };
+        const uint32_t samples = sb::voc::kMaxBlockLength - 2;
+        put(sb::voc::file_header());
+        for (int block = 0; block < 64; ++block) {
+            put(sb::voc::sound_block_header(samples, 173));
+            huge.seekp(samples, std::ios::cur);
+        }
+        put(Bytes{sb::voc::END});
+    }
+    rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("HUGE.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(eventually([] { return host::headless::played().size() > 1000; }));
+    sb::ctvd_stop();
+    ASSERT_TRUE(finished());
+    dos::close(handle);
+    rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {

@@ -3,6 +3,7 @@
 #include "platform/conio/conio.h"
 #include "src/qv.h"
 #include "src/sound/playvoc.h"
+#include "src/ui/menus.h"
 #include "tests/unit/sound_support.h"
 
 using namespace sound_test;
@@ -90,5 +91,38 @@ TEST_F(PlayVoc, ANonVoiceFileIsADriverError) {
     qv::playvoc();
     EXPECT_TRUE(status_shows(414, "Driver error =") && status_shows(428, "22"));
 }
+
+// F4 and F5 in the main menu: an error stays on screen until the next key, which the
+// menu then handles as usual (F3 does nothing), and the status area is clear after it.
+struct TransmitError {
+    const char* name;
+    const char* keys;
+    const char* first;
+    const char* second;
+    int y_first, y_second;
+};
+
+class TransmitErrors : public PlayVoc, public testing::WithParamInterface<TransmitError> {};
+
+TEST_P(TransmitErrors, StayUntilTheNextKey) {
+    const TransmitError& c = GetParam();
+    write_file("SEND.VOC", Bytes(64, 'z'));
+    const std::string kept = (folder.path() / "kept.png").string();
+    const std::string after = (folder.path() / "after.png").string();
+    host::headless::push_keys(std::string(c.keys) + " SNAP:" + kept + " F3 SNAP:" + after + " ESC");
+    qv::menu_1();
+    const menus_screen::Picture shown = menus_screen::read_snap(kept);
+    EXPECT_TRUE(menus_screen::shows_text(shown, 385, c.y_first, c.first, qv::YELLOW));
+    EXPECT_TRUE(menus_screen::shows_text(shown, 385, c.y_second, c.second, qv::YELLOW));
+    EXPECT_EQ(menus_screen::count(menus_screen::read_snap(after), 1, 398, 638, 478, qv::BLACK),
+              638 * 81);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, TransmitErrors,
+    testing::Values(TransmitError{"MissingTempVoc", "F4", "Create file error", "TEMP.VOC", 430,
+                                  441},
+                    TransmitError{"NotAVoiceFile", "F5 1", "Driver error =", "22", 414, 428}),
+    [](const testing::TestParamInfo<TransmitError>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -1,14 +1,11 @@
 // record_to_disk on the in-memory host: the card messages, TEMP.VOC as recorded, Esc,
 // other keys, a closed window and the error display.
-#include <signal.h>
-#include <sys/resource.h>
-
-#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "src/sound/loaddrv.h"
 #include "src/sound/rec_disk.h"
 #include "tests/unit/sound_support.h"
+#include "platform/host/headless.h"
 
 using namespace sound_test;
 
@@ -81,6 +78,22 @@ TEST_F(RecordToDisk, RecordsTheCaptureIntoTempVocUntilItEnds) {
     EXPECT_TRUE(shows("Picture recording ended"));
 }
 
+// The driver takes the old file over only once its input has started.
+TEST_F(RecordToDisk, InputThatCannotStartLeavesTempVocAlone) {
+    host::headless::set_devices(false, true); // a card that only plays
+    record();
+    EXPECT_TRUE(shows("Driver error =", "10"));
+    EXPECT_EQ(read_file("TEMP.VOC"), older);
+}
+
+TEST_F(RecordToDisk, ANewRecordingReplacesALongerOne) {
+    write_file("TEMP.VOC", recorded_voc(ramp(50000)));
+    Bytes samples = ramp(100, 7);
+    host::headless::set_capture(samples);
+    record();
+    EXPECT_EQ(read_file("TEMP.VOC"), recorded_voc(samples));
+}
+
 TEST_F(RecordToDisk, EscStopsWithWhatWasCapturedAndOtherKeysAreDropped) {
     Bytes samples = ramp(5000);
     host::headless::push_capture(samples); // the input goes on: only Esc ends it
@@ -126,15 +139,10 @@ TEST_F(RecordToDisk, DriverErrorAloneWhenDosHasNone) {
 }
 
 TEST_F(RecordToDisk, DosErrorReplacesTheDriverError) {
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 10; // not even the header fits
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    record();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
+    {
+        FileSizeLimit tiny(10); // not even the header fits
+        record();
+    }
     EXPECT_TRUE(shows("Dos error =", "39"));
 }
 

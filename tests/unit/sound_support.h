@@ -20,6 +20,7 @@
 
 namespace sound_test {
 
+using test_support::FileSizeLimit;
 using test_support::read_file;
 using test_support::staged;
 using test_support::write_file;
