@@ -1,0 +1,59 @@
+// Both decoders' picture windows for the same samples, and how far two windows agree.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "decode_fixtures.h"
+#include "demod_signals.h"
+#include "tools/demod/robust.h"
+
+namespace demod_compare {
+
+constexpr int first_line_row = 2; // window row of picture line 0 (screen row 103)
+
+// The receiver's decoder run on the headless screen as qv8-decode runs it.
+inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples) {
+    const test_support::TempFolder folder;
+    test_support::headless_screen();
+    decode_fixtures::reset_decoder_state();
+    test_support::write_file("TEMP.VOC", encoder::voc_file(samples, demod_signals::rate));
+    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
+    qv::pix64();
+    decode_fixtures::reset_decoder_state();
+    return test_support::area(demod::window_left, demod::window_top,
+                              demod::window_left + demod::window_size - 1,
+                              demod::window_top + demod::window_size - 1);
+}
+
+inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples) {
+    return demod::robust_window(samples, demod_signals::rate, {});
+}
+
+// The share of the reference's painted pixels in rows first..last that the other window
+// shows within two levels.
+inline double agreement(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other,
+                        int first = 0, int last = demod::window_size - 1) {
+    int painted = 0, close = 0;
+    for (size_t i = size_t(first) * demod::window_size;
+         i < size_t(last + 1) * demod::window_size; ++i) {
+        if (reference[i] == 0) continue;
+        ++painted;
+        close += other[i] != 0 && std::abs(reference[i] - other[i]) <= 2;
+    }
+    return painted ? double(close) / painted : 1.0;
+}
+
+// Picture lines whose row agrees with the reference's on at least 60% of its pixels: a
+// line in the wrong row or split by a false sync falls far below that.
+inline int lines_in_place(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other) {
+    int in_place = 0;
+    for (int line = 0; line < encoder::lines; ++line) {
+        const int row = first_line_row + 2 * line;
+        in_place += agreement(reference, other, row, row) >= 0.6;
+    }
+    return in_place;
+}
+
+} // namespace demod_compare

@@ -1,0 +1,28 @@
+// The robust demodulator: narrow-band FM demodulation of the 8-second black-and-white
+// signal with line timing locked across lines. It makes the same picture window as the
+// receiver's decoder (geometry and palette entries), so the two can be compared pixel
+// for pixel, and keeps weak and slanted signals readable.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace demod {
+
+// The picture window: 257 columns (screen 343..599) by 257 rows (screen 101..357).
+constexpr int window_size = 257;
+constexpr int window_left = 343;
+constexpr int window_top = 101;
+
+// The level scale, as the receiver's settings give it: entry 16 at or below
+// black + contrast Hz, one entry more per contrast Hz, 79 the brightest.
+struct Levels {
+    int black = 1500;
+    int contrast = 12;
+};
+
+// The window, row by row: palette entries 16..79, 0 where nothing was painted.
+// `samples` are 8-bit unsigned (zero line 128) at `rate` Hz.
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate, Levels levels);
+
+} // namespace demod
