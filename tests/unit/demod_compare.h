@@ -36,8 +36,8 @@ inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples) {
 inline double agreement(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other,
                         int first = 0, int last = demod::window_size - 1) {
     int painted = 0, close = 0;
-    for (size_t i = size_t(first) * demod::window_size;
-         i < size_t(last + 1) * demod::window_size; ++i) {
+    for (size_t i = size_t(first) * demod::window_size; i < size_t(last + 1) * demod::window_size;
+         ++i) {
         if (reference[i] == 0) continue;
         ++painted;
         close += other[i] != 0 && std::abs(reference[i] - other[i]) <= 2;
@@ -45,13 +45,31 @@ inline double agreement(const std::vector<uint8_t>& reference, const std::vector
     return painted ? double(close) / painted : 1.0;
 }
 
-// Picture lines whose row agrees with the reference's on at least 60% of its pixels: a
-// line in the wrong row or split by a false sync falls far below that.
-inline int lines_in_place(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other) {
+// Picture lines painted where the reference has them: the row matches the reference's
+// row best (least mean level difference) with no shift or one column of it. Noise
+// leaves that best shift alone; a line in the wrong row, started late or split by a
+// false sync (a streak) moves it or leaves the row unpainted.
+inline int lines_in_place(const std::vector<uint8_t>& reference,
+                          const std::vector<uint8_t>& other) {
+    constexpr int widest_shift = 8;
+    const auto difference = [&](size_t row, int shift) {
+        double sum = 0;
+        int count = 0;
+        for (int x = widest_shift; x < demod::window_size - widest_shift; ++x) {
+            const uint8_t r = reference[row + size_t(x)], o = other[row + size_t(x + shift)];
+            if (r == 0) continue;
+            sum += o == 0 ? 64 : std::abs(r - o);
+            ++count;
+        }
+        return count ? sum / count : 64;
+    };
     int in_place = 0;
     for (int line = 0; line < encoder::lines; ++line) {
-        const int row = first_line_row + 2 * line;
-        in_place += agreement(reference, other, row, row) >= 0.6;
+        const size_t row = size_t(first_line_row + 2 * line) * demod::window_size;
+        int best = 0;
+        for (int shift = -widest_shift; shift <= widest_shift; ++shift)
+            if (difference(row, shift) < difference(row, best)) best = shift;
+        in_place += std::abs(best) <= 1 && difference(row, best) < 16;
     }
     return in_place;
 }

@@ -1,8 +1,8 @@
 // Test signals for comparing the decoders: the encoder's tones with the line timing other
 // senders use (sync length, sound-card clock error), white noise, and lost syncs.
 #pragma once
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>

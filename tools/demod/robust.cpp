@@ -25,8 +25,8 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr double two_pi = 2 * std::numbers::pi;
-constexpr double centre_hz = 1750; // middle of the picture tones, 1100..2400 Hz
-constexpr double cutoff_hz = 700;  // the baseband passes centre +- this
+constexpr double centre_hz = 1750;     // middle of the picture tones, 1100..2400 Hz
+constexpr double sync_cutoff_hz = 700; // the baseband for syncs passes centre +- this
 constexpr double filter_seconds = 0.005;
 constexpr double work_rate = 11025; // decimate towards this: well above the 2450 Hz band top
 constexpr double sync_hz = 1200;
@@ -39,15 +39,19 @@ constexpr double sync_share = 0.5;            // of the band's power at the sync
 constexpr double shortest_sync_seconds = 0.001;
 constexpr double period_tolerance = 0.025; // clock error the tracker accepts
 constexpr double sync_tolerance_seconds = 0.001;
-constexpr int pair_span_lines = 8;   // a period is first guessed from two syncs this close
-constexpr int longest_bridge = 10;   // lines without a sync before a picture is over
-constexpr int fewest_syncs = 6;      // fewer found syncs are no picture
+constexpr int pair_span_lines = 8; // a period is first guessed from two syncs this close
+constexpr int longest_bridge = 10; // lines without a sync before a picture is over
+constexpr int fewest_syncs = 6;    // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
 
-// Where the receiver's decoder paints a line: its line start lags the end of the sync
-// by about one picture cycle, and it paints into the next sync for four sync cycles.
-constexpr double column_lag_pixels = 1.5;
-constexpr double painted_into_sync_seconds = 4 / sync_hz;
+// Where the receiver's decoder paints a line: it counts eight sync cycles before a line
+// starts, and paints into the next sync for four sync cycles. Each of its pixels shows
+// one cycle centred on the pixel's time, about two pixels long.
+constexpr double counted_sync_cycles = 8;
+constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
+constexpr double first_cycles_seconds = 0.001;
+constexpr double painted_into_sync_seconds = 3.5 / sync_hz;
+
 constexpr int line_positions = 128;
 constexpr int last_column = 256;
 
@@ -58,7 +62,7 @@ struct Baseband {
 };
 
 // Windowed-sinc low-pass (Hamming), unity gain at 0 Hz.
-std::vector<float> lowpass(double rate) {
+std::vector<float> lowpass(double rate, double cutoff_hz) {
     const int half = std::max(2, int(filter_seconds * rate / 2));
     std::vector<float> taps;
     double sum = 0;
@@ -74,7 +78,7 @@ std::vector<float> lowpass(double rate) {
     return taps;
 }
 
-Baseband baseband(std::span<const uint8_t> samples, double rate) {
+Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz) {
     const size_t decimation = std::max<size_t>(1, size_t(rate / work_rate));
     std::vector<std::complex<float>> mixed(samples.size());
     const Complex turn = std::polar(1.0, -two_pi * centre_hz / rate);
@@ -84,7 +88,7 @@ Baseband baseband(std::span<const uint8_t> samples, double rate) {
         phasor *= turn;
         if (n % 1024 == 0) phasor /= std::abs(phasor);
     }
-    const auto taps = lowpass(rate);
+    const auto taps = lowpass(rate, cutoff_hz);
     const size_t half = taps.size() / 2;
     Baseband b{rate / double(decimation), {}};
     b.z.resize(samples.size() / decimation);
@@ -104,7 +108,9 @@ Baseband baseband(std::span<const uint8_t> samples, double rate) {
 }
 
 // The phase turned from the start of the baseband to any point in it: the running sum
-// of the products z[i+1] * conj(z[i]), read between samples by straight lines.
+// of the products z[i+1] * conj(z[i]), read between samples by straight lines. Summing
+// products before taking the angle lets near-zero samples, where noise throws the
+// phase about, weigh little.
 class PhaseTurn {
   public:
     explicit PhaseTurn(const Baseband& b) : rate_(b.rate), sum_(std::max<size_t>(b.z.size(), 1)) {
@@ -118,15 +124,14 @@ class PhaseTurn {
         if (std::norm(turn) == 0) return std::nullopt;
         return centre_hz + std::arg(turn) * rate_ / two_pi;
     }
-    // The product summed over one sample step from i, for folding lines together.
+    // The product of one sample step from i, for folding lines together.
     Complex step(size_t i) const { return i + 1 < sum_.size() ? sum_[i + 1] - sum_[i] : 0; }
     size_t size() const { return sum_.size(); }
 
   private:
     Complex at(double u) const {
         const auto i = std::min(size_t(u), sum_.size() - 1);
-        return i + 1 < sum_.size() ? sum_[i] + (u - double(i)) * (sum_[i + 1] - sum_[i])
-                                   : sum_[i];
+        return i + 1 < sum_.size() ? sum_[i] + (u - double(i)) * (sum_[i + 1] - sum_[i]) : sum_[i];
     }
     double rate_;
     std::vector<Complex> sum_;
@@ -149,7 +154,8 @@ std::vector<double> sync_share_of(const Baseband& b) {
     std::vector<double> share(b.z.size());
     for (size_t m = window; m <= b.z.size(); ++m) {
         const double total = power[m] - power[m - window];
-        if (total > 0) share[m - 1] = std::norm(tone[m] - tone[m - window]) / (total * double(window));
+        if (total > 0)
+            share[m - 1] = std::norm(tone[m] - tone[m - window]) / (total * double(window));
     }
     return share;
 }
@@ -309,38 +315,95 @@ uint8_t entry_of(double hz, Levels levels) {
     return uint8_t(std::min(15.0 + k, 79.0));
 }
 
+// Where the receiver's decoder starts a line: after it has counted eight sync cycles
+// (or all the sync's cycles, when there are more) and then one cycle above the sync
+// threshold; the cycles it still takes from the picture are the line's first.
+double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync_length,
+                          double rate) {
+    const double sync_cycles = sync_hz * sync_length / rate;
+    const double cycles = std::max(counted_sync_cycles, std::floor(sync_cycles)) + 1 - sync_cycles;
+    const auto hz = turn.frequency(end_of_sync, end_of_sync + first_cycles_seconds * rate);
+    const double first_hz = std::clamp(hz.value_or(centre_hz), sync_hz, 2400.0);
+    return end_of_sync + cycles / first_hz * rate;
+}
+
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
 void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
-                const SyncEdges& edges, double rate, int k, int position, Levels levels) {
+                const SyncEdges& edges, double rate, int k, int position, Levels levels,
+                double aperture) {
     const double pixel = pixel_seconds * grid.period / line_seconds;
     const double end_of_sync = grid.time(k) + edges.end;
+    const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
     const double painted_until =
         end_of_sync + grid.period - edges.length + painted_into_sync_seconds * rate;
     uint8_t* row = &window[size_t(2 * position) * window_size];
     for (int c = 0; c <= last_column; ++c) {
-        const double from = end_of_sync + (c + column_lag_pixels) * pixel;
-        if (from > painted_until) break;
-        const auto hz = turn.frequency(from, from + pixel);
-        if (!hz) continue;
-        row[c] = row[c + window_size] = entry_of(*hz, levels);
+        const double centre = start + (c + column_lag_pixels) * pixel;
+        if (centre > painted_until) break;
+        const auto hz =
+            turn.frequency(centre - aperture / 2 * pixel, centre + aperture / 2 * pixel);
+        if (hz) row[c] = row[c + window_size] = entry_of(*hz, levels);
     }
 }
 
 } // namespace
 
+// How far the frequency of single pixels strays inside the syncs, where the tone is
+// steady: the noise the picture will show, in Hz (root mean square).
+double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
+                     const std::vector<SyncEdges>& edges, double rate) {
+    const double pixel = pixel_seconds * rate;
+    std::vector<double> hz;
+    for (size_t g = 0; g < grids.size(); ++g)
+        for (int k = grids[g].first; k <= grids[g].last; ++k)
+            for (double ms = 1.5; ms <= 3.5; ms += 1) {
+                const double at = grids[g].time(k) + edges[g].end - ms * rate / 1000;
+                if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
+            }
+    if (hz.empty()) return 0;
+    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+    const double median = hz[hz.size() / 2];
+    double sum = 0;
+    for (double f : hz)
+        sum += (f - median) * (f - median);
+    return std::sqrt(sum / double(hz.size()));
+}
+
+// The picture's sharpness for the noise found in the syncs: clean signals as sharp as
+// the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
+// average per pixel) so that noise does not hide the picture.
+struct Sharpness {
+    double noise_hz; // up to this noise in the syncs
+    double cutoff_hz;
+    double aperture_pixels;
+};
+constexpr Sharpness sharp{15, 1300, 2};
+constexpr Sharpness sharpness_steps[] = {sharp, {35, 700, 4}, {1e9, 650, 6}};
+
+const Sharpness& sharpness_for(double noise_hz) {
+    for (const Sharpness& s : sharpness_steps)
+        if (noise_hz <= s.noise_hz) return s;
+    return sharpness_steps[std::size(sharpness_steps) - 1];
+}
+
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate, Levels levels) {
     std::vector<uint8_t> window(size_t(window_size) * window_size, 0);
-    if (rate < 2 * (centre_hz + cutoff_hz) || levels.contrast < 1) return window;
-    const Baseband b = baseband(samples, rate);
-    const PhaseTurn turn(b);
+    if (rate < 2 * (centre_hz + sharp.cutoff_hz) || levels.contrast < 1) return window;
+    const Baseband narrow = baseband(samples, rate, sync_cutoff_hz);
+    const PhaseTurn narrow_turn(narrow);
+    const auto grids = line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);
+    std::vector<SyncEdges> edges;
+    for (const Grid& grid : grids)
+        edges.push_back(sync_edges(narrow_turn, grid, narrow.rate));
+    const Sharpness& picture = sharpness_for(sync_noise_hz(narrow_turn, grids, edges, narrow.rate));
+    const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
     // Line positions as the receiver counts them: the first line sync moves to the
     // second position, and after the last position the picture wraps to the top.
     int line = 0;
-    for (const Grid& grid : line_grids(sync_candidates(sync_share_of(b), b.rate), b.rate)) {
-        const SyncEdges edges = sync_edges(turn, grid, b.rate);
-        for (int k = grid.first; k <= grid.last; ++k, ++line)
-            paint_line(window, turn, grid, edges, b.rate, k, (line + 1) % line_positions, levels);
-    }
+    for (size_t g = 0; g < grids.size(); ++g)
+        for (int k = grids[g].first; k <= grids[g].last; ++k, ++line)
+            paint_line(window, turn, grids[g], edges[g], narrow.rate, k,
+                       (line + 1) % line_positions, levels, picture.aperture_pixels);
     return window;
 }
 

@@ -48,18 +48,20 @@ void measure(const Sender& sender) {
             classic_lines += lines_in_place(classic_clean, c);
             robust_lines += lines_in_place(robust_clean, r);
         }
-        std::printf("%-16s  %3.0f dB  %7.1f%%  %7.1f%%     %5.1f   %5.1f\n", "", snr, percent(classic),
-                    percent(robust), double(classic_lines) / seeds, double(robust_lines) / seeds);
+        std::printf("%-16s  %3.0f dB  %7.1f%%  %7.1f%%     %5.1f   %5.1f\n", "", snr,
+                    percent(classic), percent(robust), double(classic_lines) / seeds,
+                    double(robust_lines) / seeds);
     }
 }
 
 } // namespace
 
 int main() {
-    std::printf("pixels within two levels of the decoder's own clean picture; lines in place of %d\n",
-                encoder::lines);
-    std::printf("%-16s  %6s  %8s  %8s  %7s %7s\n", "sender", "SNR", "classic", "robust",
-                "lines c", "lines r");
+    std::printf(
+        "pixels within two levels of the decoder's own clean picture; lines in place of %d\n",
+        encoder::lines);
+    std::printf("%-16s  %6s  %8s  %8s  %7s %7s\n", "sender", "SNR", "classic", "robust", "lines c",
+                "lines r");
     for (const Sender& sender : senders)
         measure(sender);
     return 0;
