@@ -45,31 +45,37 @@ inline double agreement(const std::vector<uint8_t>& reference, const std::vector
     return painted ? double(close) / painted : 1.0;
 }
 
-// Picture lines painted where the reference has them: the row matches the reference's
-// row best (least mean level difference) with no shift or one column of it. Noise
-// leaves that best shift alone; a line in the wrong row, started late or split by a
-// false sync (a streak) moves it or leaves the row unpainted.
+// Picture lines painted where the reference has them: the row is painted where the
+// reference's is (90% of it) and matches it best (least mean level difference) with no
+// shift or one column of it. Noise leaves that best shift alone; a line in the wrong
+// row, started late or split by a false sync (a streak) moves it or is left unpainted.
 inline int lines_in_place(const std::vector<uint8_t>& reference,
                           const std::vector<uint8_t>& other) {
     constexpr int widest_shift = 8;
-    const auto difference = [&](size_t row, int shift) {
-        double sum = 0;
-        int count = 0;
+    struct Match {
+        double difference = 0;
+        int both_painted = 0, reference_painted = 0;
+    };
+    const auto match = [&](size_t row, int shift) {
+        Match m;
         for (int x = widest_shift; x < demod::window_size - widest_shift; ++x) {
             const uint8_t r = reference[row + size_t(x)], o = other[row + size_t(x + shift)];
-            if (r == 0) continue;
-            sum += o == 0 ? 64 : std::abs(r - o);
-            ++count;
+            m.reference_painted += r != 0;
+            if (r == 0 || o == 0) continue;
+            m.difference += std::abs(r - o);
+            ++m.both_painted;
         }
-        return count ? sum / count : 64;
+        m.difference = m.both_painted ? m.difference / m.both_painted : 64;
+        return m;
     };
     int in_place = 0;
     for (int line = 0; line < encoder::lines; ++line) {
         const size_t row = size_t(first_line_row + 2 * line) * demod::window_size;
         int best = 0;
         for (int shift = -widest_shift; shift <= widest_shift; ++shift)
-            if (difference(row, shift) < difference(row, best)) best = shift;
-        in_place += std::abs(best) <= 1 && difference(row, best) < 16;
+            if (match(row, shift).difference < match(row, best).difference) best = shift;
+        const Match m = match(row, 0);
+        in_place += std::abs(best) <= 1 && m.both_painted >= 0.9 * m.reference_painted;
     }
     return in_place;
 }

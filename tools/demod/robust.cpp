@@ -50,7 +50,7 @@ constexpr double default_sync_seconds = 0.007;
 constexpr double counted_sync_cycles = 8;
 constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
 constexpr double first_cycles_seconds = 0.001;
-constexpr double painted_into_sync_seconds = 3.5 / sync_hz;
+constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
 
 constexpr int line_positions = 128;
 constexpr int last_column = 256;
@@ -315,9 +315,10 @@ uint8_t entry_of(double hz, Levels levels) {
     return uint8_t(std::min(15.0 + k, 79.0));
 }
 
-// Where the receiver's decoder starts a line: after it has counted eight sync cycles
-// (or all the sync's cycles, when there are more) and then one cycle above the sync
-// threshold; the cycles it still takes from the picture are the line's first.
+// Where the receiver's decoder starts a line: it counts eight sync cycles (or all the
+// sync's cycles, when there are more) and then one cycle above the sync threshold; the
+// line starts where that cycle ends, so the cycles it still takes from the picture
+// delay the line start.
 double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync_length,
                           double rate) {
     const double sync_cycles = sync_hz * sync_length / rate;

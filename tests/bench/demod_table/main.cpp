@@ -34,8 +34,11 @@ void measure(const Sender& sender) {
     const auto quiet = demod_signals::with_noise(clean, std::nullopt);
     const auto classic_clean = demod_compare::classic_window(quiet);
     const auto robust_clean = demod_compare::robust_window(quiet);
-    std::printf("%-16s  clean   robust agrees with classic on %.1f%%\n", sender.name,
-                percent(agreement(classic_clean, robust_clean)));
+    std::printf("%-16s  clean   robust agrees with classic on %.1f%% (%.1f%% at the encoder's "
+                "full amplitude)\n",
+                sender.name, percent(agreement(classic_clean, robust_clean)),
+                percent(agreement(demod_compare::classic_window(clean),
+                                  demod_compare::robust_window(clean))));
     for (double snr : snrs) {
         double classic = 0, robust = 0;
         int classic_lines = 0, robust_lines = 0;
