@@ -43,6 +43,10 @@ constexpr int pair_span_lines = 8; // a period is first guessed from two syncs t
 constexpr int longest_bridge = 10; // lines without a sync before a picture is over
 constexpr int fewest_syncs = 6;    // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
+constexpr double sync_check_from_end_seconds = 0.0045; // inside every sync in use
+constexpr double sync_check_until_end_seconds = 0.0005;
+constexpr double sync_check_hz = 50;
+constexpr double trim_noise_hz = 35;
 
 // Where the receiver's decoder paints a line: it counts eight sync cycles before a line
 // starts, and paints into the next sync for four sync cycles. Each of its pixels shows
@@ -50,6 +54,9 @@ constexpr double default_sync_seconds = 0.007;
 constexpr double counted_sync_cycles = 8;
 constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
 constexpr double first_cycles_seconds = 0.001;
+constexpr double counted_as_sync_cycles = 6;
+constexpr double vis_step_seconds = 0.0005;
+constexpr double vis_average_seconds = 0.002; // smooths over the tone changes between bits
 constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
 
 constexpr int line_positions = 128;
@@ -309,7 +316,7 @@ SyncEdges sync_edges(const PhaseTurn& turn, const Grid& grid, double rate) {
 
 // The receiver's palette entry for a frequency: 16 up to black + contrast, one more
 // for each contrast Hz above, 79 at the top.
-uint8_t entry_of(double hz, Levels levels) {
+uint8_t entry_of(double hz, const Settings& levels) {
     const double f = std::floor(hz);
     const double k = std::max(1.0, std::ceil((f - levels.black) / levels.contrast));
     return uint8_t(std::min(15.0 + k, 79.0));
@@ -330,7 +337,7 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
 
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
 void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
-                const SyncEdges& edges, double rate, int k, int position, Levels levels,
+                const SyncEdges& edges, double rate, int k, int position, const Settings& levels,
                 double aperture) {
     const double pixel = pixel_seconds * grid.period / line_seconds;
     const double end_of_sync = grid.time(k) + edges.end;
@@ -370,6 +377,50 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
     return std::sqrt(sum / double(hz.size()));
 }
 
+// Whether line k's sync sounds the sync tone over its last few milliseconds.
+bool sync_sounds(const PhaseTurn& turn, const Grid& grid, const SyncEdges& edges, int k,
+                 double rate) {
+    const double end = grid.time(k) + edges.end;
+    const auto hz = turn.frequency(end - sync_check_from_end_seconds * rate,
+                                   end - sync_check_until_end_seconds * rate);
+    return hz && std::abs(*hz - sync_hz) <= sync_check_hz;
+}
+
+// The grid's first and last lines stand on their own syncs alone: a candidate that only
+// happens to fall in line (the end of a VIS bit before the picture) is dropped.
+void trim(Grid& grid, const PhaseTurn& turn, const SyncEdges& edges, double rate) {
+    while (grid.first < grid.last && !sync_sounds(turn, grid, edges, grid.first, rate))
+        ++grid.first;
+    while (grid.last > grid.first && !sync_sounds(turn, grid, edges, grid.last, rate))
+        --grid.last;
+}
+
+// Where the first line's sync begins.
+double picture_start(const Grid& grid, const SyncEdges& edges) {
+    return grid.time(grid.first) + edges.end - edges.length;
+}
+
+// The runs of sync-like tone before the picture that the receiver's decoder takes for
+// line syncs (a VIS header's break and bits): at least six cycles at or below `sync`
+// Hz, each ended by a higher tone before the picture's first sync begins.
+int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int sync) {
+    const double step = vis_step_seconds * rate;
+    const double shortest = counted_as_sync_cycles / sync_hz * rate;
+    int runs = 0;
+    double run = 0;
+    const double average = vis_average_seconds * rate;
+    for (double t = 0; t + average <= picture_start; t += step) {
+        const auto hz = turn.frequency(t, t + average);
+        if (hz && *hz <= sync) {
+            run += step;
+            continue;
+        }
+        runs += run >= shortest;
+        run = 0;
+    }
+    return runs;
+}
+
 // The picture's sharpness for the noise found in the syncs: clean signals as sharp as
 // the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
 // average per pixel) so that noise does not hide the picture.
@@ -387,24 +438,33 @@ const Sharpness& sharpness_for(double noise_hz) {
     return sharpness_steps[std::size(sharpness_steps) - 1];
 }
 
-std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate, Levels levels) {
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
+                                   Settings settings) {
     std::vector<uint8_t> window(size_t(window_size) * window_size, 0);
-    if (rate < 2 * (centre_hz + sharp.cutoff_hz) || levels.contrast < 1) return window;
+    if (rate < 2 * (centre_hz + sharp.cutoff_hz) || settings.contrast < 1) return window;
     const Baseband narrow = baseband(samples, rate, sync_cutoff_hz);
     const PhaseTurn narrow_turn(narrow);
-    const auto grids = line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);
+    auto grids = line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);
     std::vector<SyncEdges> edges;
     for (const Grid& grid : grids)
         edges.push_back(sync_edges(narrow_turn, grid, narrow.rate));
-    const Sharpness& picture = sharpness_for(sync_noise_hz(narrow_turn, grids, edges, narrow.rate));
+    const double noise_hz = sync_noise_hz(narrow_turn, grids, edges, narrow.rate);
+    // In strong noise a true sync may fail the check as well; then nothing is dropped.
+    if (noise_hz <= trim_noise_hz)
+        for (size_t g = 0; g < grids.size(); ++g)
+            trim(grids[g], narrow_turn, edges[g], narrow.rate);
+    const Sharpness& picture = sharpness_for(noise_hz);
     const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
-    // Line positions as the receiver counts them: the first line sync moves to the
-    // second position, and after the last position the picture wraps to the top.
-    int line = 0;
+    // Line positions as the receiver counts them: each sync moves one position down
+    // (the first line sync to the second position), and after the last position the
+    // picture wraps to the top.
+    int line = grids.empty() ? 0
+                             : syncs_before(narrow_turn, picture_start(grids[0], edges[0]),
+                                            narrow.rate, settings.sync);
     for (size_t g = 0; g < grids.size(); ++g)
         for (int k = grids[g].first; k <= grids[g].last; ++k, ++line)
             paint_line(window, turn, grids[g], edges[g], narrow.rate, k,
-                       (line + 1) % line_positions, levels, picture.aperture_pixels);
+                       (line + 1) % line_positions, settings, picture.aperture_pixels);
     return window;
 }
 

@@ -14,15 +14,19 @@ constexpr int window_size = 257;
 constexpr int window_left = 343;
 constexpr int window_top = 101;
 
-// The level scale, as the receiver's settings give it: entry 16 at or below
-// black + contrast Hz, one entry more per contrast Hz, 79 the brightest.
-struct Levels {
+// The receiver's settings. The level scale: entry 16 at or below black + contrast Hz,
+// one entry more per contrast Hz, 79 the brightest. The sync threshold serves to count,
+// as the receiver does, the sync-like tones before the picture (a VIS header), each of
+// which moves the picture one line position down.
+struct Settings {
+    int sync = 1350;
     int black = 1500;
     int contrast = 12;
 };
 
 // The window, row by row: palette entries 16..79, 0 where nothing was painted.
 // `samples` are 8-bit unsigned (zero line 128) at `rate` Hz.
-std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate, Levels levels);
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
+                                   Settings settings);
 
 } // namespace demod
