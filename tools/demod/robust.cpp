@@ -47,6 +47,7 @@ constexpr double sync_check_from_end_seconds = 0.0045; // inside every sync in u
 constexpr double sync_check_until_end_seconds = 0.0005;
 constexpr double sync_check_hz = 50;
 constexpr double trim_noise_hz = 35;
+constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 
 // Where the receiver's decoder paints a line: it counts eight sync cycles before a line
 // starts, and paints into the next sync for four sync cycles. Each of its pixels shows
@@ -339,7 +340,10 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
 void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
                 const SyncEdges& edges, double rate, int k, int position, const Settings& levels,
                 double aperture) {
-    const double pixel = pixel_seconds * grid.period / line_seconds;
+    // A sound card's clock error stretches time and tones alike; the fitted line
+    // period measures it.
+    const double clock = grid.period / (line_seconds * rate);
+    const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = grid.time(k) + edges.end;
     const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
     const double painted_until =
@@ -350,14 +354,15 @@ void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid&
         if (centre > painted_until) break;
         const auto hz =
             turn.frequency(centre - aperture / 2 * pixel, centre + aperture / 2 * pixel);
-        if (hz) row[c] = row[c + window_size] = entry_of(*hz, levels);
+        if (hz) row[c] = row[c + window_size] = entry_of(*hz * clock, levels);
     }
 }
 
 } // namespace
 
 // How far the frequency of single pixels strays inside the syncs, where the tone is
-// steady: the noise the picture will show, in Hz (root mean square).
+// steady: the noise the picture will show, in Hz (a standard deviation, taken from the
+// median deviation so that a lost sync or a burst does not count as noise).
 double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
                      const std::vector<SyncEdges>& edges, double rate) {
     const double pixel = pixel_seconds * rate;
@@ -369,12 +374,14 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
                 if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
             }
     if (hz.empty()) return 0;
-    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
-    const double median = hz[hz.size() / 2];
-    double sum = 0;
-    for (double f : hz)
-        sum += (f - median) * (f - median);
-    return std::sqrt(sum / double(hz.size()));
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double middle = median(hz);
+    for (double& f : hz)
+        f = std::abs(f - middle);
+    return median_to_deviation * median(hz);
 }
 
 // Whether line k's sync sounds the sync tone over its last few milliseconds.
@@ -429,8 +436,8 @@ struct Sharpness {
     double cutoff_hz;
     double aperture_pixels;
 };
-constexpr Sharpness sharp{15, 1300, 2};
-constexpr Sharpness sharpness_steps[] = {sharp, {35, 700, 4}, {1e9, 650, 6}};
+constexpr Sharpness sharp{10, 1300, 2};
+constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {1e9, 650, 6}};
 
 const Sharpness& sharpness_for(double noise_hz) {
     for (const Sharpness& s : sharpness_steps)
