@@ -46,12 +46,14 @@ inline double agreement(const std::vector<uint8_t>& reference, const std::vector
 }
 
 // Picture lines painted where the reference has them: the row is painted where the
-// reference's is (90% of it) and matches it best (least mean level difference) with no
-// shift or one column of it. Noise leaves that best shift alone; a line in the wrong
-// row, started late or split by a false sync (a streak) moves it or is left unpainted.
+// reference's is (90% of it), matches it best (least mean level difference) with no
+// shift or one column of it, and then within a few levels on average. Noise leaves that
+// alone; a line started late or split by a false sync (a streak) moves the best shift,
+// a line in the wrong row differs on the scene's ladder, an unpainted one is not there.
 inline int lines_in_place(const std::vector<uint8_t>& reference,
                           const std::vector<uint8_t>& other) {
     constexpr int widest_shift = 8;
+    constexpr double misplaced_difference = 6; // levels: a rung of the ladder off by a row
     struct Match {
         double difference = 0;
         int both_painted = 0, reference_painted = 0;
@@ -75,7 +77,8 @@ inline int lines_in_place(const std::vector<uint8_t>& reference,
         for (int shift = -widest_shift; shift <= widest_shift; ++shift)
             if (match(row, shift).difference < match(row, best).difference) best = shift;
         const Match m = match(row, 0);
-        in_place += std::abs(best) <= 1 && m.both_painted >= 0.9 * m.reference_painted;
+        in_place += std::abs(best) <= 1 && m.both_painted >= 0.9 * m.reference_painted &&
+                    m.difference <= misplaced_difference;
     }
     return in_place;
 }

@@ -20,7 +20,8 @@ struct Timing {
     int lost_sync = -1;     // this line's sync is sent as black picture
 };
 
-// A picture of smooth shading and hard-edged blocks, as photographs and captions mix.
+// A picture of smooth shading, hard-edged blocks and a ladder of three-line rungs, as
+// photographs and captions mix.
 inline encoder::Gray scene() {
     encoder::Gray p{encoder::columns, encoder::lines, {}};
     for (int y = 0; y < p.height; ++y)
@@ -28,6 +29,7 @@ inline encoder::Gray scene() {
             double v = 128 + 90 * std::sin(x / 23.0) * std::cos(y / 17.0);
             if (x > 40 && x < 90 && y > 20 && y < 60) v = 250;
             if (x > 150 && x < 200 && y > 70 && y < 100) v = 5;
+            if (x > 110 && x < 140) v = (y / 3) % 2 ? 230 : 30; // a ladder: rows must not slip
             p.pixels.push_back(uint8_t(std::lround(v)));
         }
     return p;
