@@ -53,7 +53,7 @@ inline double agreement(const std::vector<uint8_t>& reference, const std::vector
 inline int lines_in_place(const std::vector<uint8_t>& reference,
                           const std::vector<uint8_t>& other) {
     constexpr int widest_shift = 8;
-    constexpr double misplaced_difference = 6; // levels: a rung of the ladder off by a row
+    constexpr double misplaced_difference = 8; // levels: a rung of the ladder off by a row
     struct Match {
         double difference = 0;
         int both_painted = 0, reference_painted = 0;

@@ -29,7 +29,7 @@ inline encoder::Gray scene() {
             double v = 128 + 90 * std::sin(x / 23.0) * std::cos(y / 17.0);
             if (x > 40 && x < 90 && y > 20 && y < 60) v = 250;
             if (x > 150 && x < 200 && y > 70 && y < 100) v = 5;
-            if (x > 110 && x < 140) v = (y / 3) % 2 ? 230 : 30; // a ladder: rows must not slip
+            if (x > 100 && x < 150) v = (y / 3) % 2 ? 230 : 30; // a ladder: rows must not slip
             p.pixels.push_back(uint8_t(std::lround(v)));
         }
     return p;

@@ -437,7 +437,7 @@ struct Sharpness {
     double aperture_pixels;
 };
 constexpr Sharpness sharp{10, 1300, 2};
-constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {1e9, 650, 6}};
+constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
 
 const Sharpness& sharpness_for(double noise_hz) {
     for (const Sharpness& s : sharpness_steps)

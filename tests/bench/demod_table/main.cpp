@@ -67,5 +67,8 @@ int main() {
                 "lines r");
     for (const Sender& sender : senders)
         measure(sender);
+    std::printf(
+        "With clock error the receiver's decoder slants the picture and shifts its levels;\n"
+        "robust takes both out, so there the two differ by design.\n");
     return 0;
 }
