@@ -102,6 +102,8 @@ cmp -s <(as_ppm robust.png) <(as_ppm robust.pcx) || fail "the robust PCX differs
 expect_failure "--demod needs" "$DECODE" --demod fast TEMP.VOC out.png
 { head -c 26 TEMP.VOC; printf '\0'; } >silent.voc
 expect_failure "no sound" "$DECODE" --demod robust silent.voc out.png
+"$ENCODE" --rate 4000 test.pgm slow4000.voc
+expect_failure "takes 6100 to" "$DECODE" --demod robust slow4000.voc out.png
 
 # --vis adds the 910 ms leader: 10964 samples at 12048 Hz. --rate 8000 is a type-1 block.
 "$ENCODE" --vis test.pgm vis.voc

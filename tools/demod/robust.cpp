@@ -1,13 +1,14 @@
 // Narrow-band quadrature FM demodulation with line timing fitted across lines.
 //
 // The band around the picture tones is mixed down to 0 Hz and low-passed, so noise
-// outside 1050..2450 Hz never reaches the demodulator. A pixel's frequency is the phase
-// turned over its time, taken from the sum of the complex sample-to-sample products:
-// near-zero samples (where noise makes the phase jump) weigh little in that sum.
-// Line syncs are found by a matched filter on the sync tone (the share of the band's
-// power at 1200 Hz over 5 ms); the syncs are tracked on a straight time line whose
-// period is fitted by least squares, so a sound card's clock error gives no slant, and a
-// sync lost in noise is bridged by the fit instead of breaking the picture.
+// outside it never reaches the demodulator; the weaker the signal, the narrower the
+// band and the longer each pixel's average (chosen from the noise in the syncs). A pixel's
+// frequency is the phase turned over its time, taken from the sum of the complex sample-to-sample
+// products: near-zero samples (where noise makes the phase jump) weigh little in that sum. Line
+// syncs are found by a matched filter on the sync tone (the share of the band's power at 1200 Hz
+// over 5 ms); the syncs are tracked on a straight time line whose period is fitted by least
+// squares, so a sound card's clock error gives no slant, and a sync lost in noise is bridged by the
+// fit instead of breaking the picture.
 //
 // The filters are a few dozen taps and evaluated only at the decimated rate, so plain
 // loops serve: an FFT library would pay only for filters many times longer.
@@ -50,15 +51,17 @@ constexpr double trim_noise_hz = 35;
 constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 
 // Where the receiver's decoder paints a line: it counts eight sync cycles before a line
-// starts, and paints into the next sync for four sync cycles. Each of its pixels shows
+// starts, and paints into the next sync until it has counted four sync cycles (the one
+// that holds the change to sync counts about half the time). Each of its pixels shows
 // one cycle centred on the pixel's time, about two pixels long.
 constexpr double counted_sync_cycles = 8;
 constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
 constexpr double first_cycles_seconds = 0.001;
+constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
+// Six cycles at or below the sync threshold make a line sync for the receiver.
 constexpr double counted_as_sync_cycles = 6;
 constexpr double vis_step_seconds = 0.0005;
 constexpr double vis_average_seconds = 0.002; // smooths over the tone changes between bits
-constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
 
 constexpr int line_positions = 128;
 constexpr int last_column = 256;
@@ -317,9 +320,9 @@ SyncEdges sync_edges(const PhaseTurn& turn, const Grid& grid, double rate) {
 
 // The receiver's palette entry for a frequency: 16 up to black + contrast, one more
 // for each contrast Hz above, 79 at the top.
-uint8_t entry_of(double hz, const Settings& levels) {
+uint8_t entry_of(double hz, const Settings& settings) {
     const double f = std::floor(hz);
-    const double k = std::max(1.0, std::ceil((f - levels.black) / levels.contrast));
+    const double k = std::max(1.0, std::ceil((f - settings.black) / settings.contrast));
     return uint8_t(std::min(15.0 + k, 79.0));
 }
 
@@ -338,7 +341,7 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
 
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
 void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
-                const SyncEdges& edges, double rate, int k, int position, const Settings& levels,
+                const SyncEdges& edges, double rate, int k, int position, const Settings& settings,
                 double aperture) {
     // A sound card's clock error stretches time and tones alike; the fitted line
     // period measures it.
@@ -354,11 +357,9 @@ void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid&
         if (centre > painted_until) break;
         const auto hz =
             turn.frequency(centre - aperture / 2 * pixel, centre + aperture / 2 * pixel);
-        if (hz) row[c] = row[c + window_size] = entry_of(*hz * clock, levels);
+        if (hz) row[c] = row[c + window_size] = entry_of(*hz * clock, settings);
     }
 }
-
-} // namespace
 
 // How far the frequency of single pixels strays inside the syncs, where the tone is
 // steady: the noise the picture will show, in Hz (a standard deviation, taken from the
@@ -445,10 +446,13 @@ const Sharpness& sharpness_for(double noise_hz) {
     return sharpness_steps[std::size(sharpness_steps) - 1];
 }
 
+} // namespace
+
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
                                    Settings settings) {
     std::vector<uint8_t> window(size_t(window_size) * window_size, 0);
-    if (rate < 2 * (centre_hz + sharp.cutoff_hz) || settings.contrast < 1) return window;
+    static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
+    if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return window;
     const Baseband narrow = baseband(samples, rate, sync_cutoff_hz);
     const PhaseTurn narrow_turn(narrow);
     auto grids = line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);

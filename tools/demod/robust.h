@@ -24,8 +24,14 @@ struct Settings {
     int contrast = 12;
 };
 
+// The sample rates it takes: the widest band it uses (up to 3050 Hz) must lie below
+// half the rate.
+constexpr double lowest_rate = 6100;
+constexpr double highest_rate = 1000000;
+
 // The window, row by row: palette entries 16..79, 0 where nothing was painted.
-// `samples` are 8-bit unsigned (zero line 128) at `rate` Hz.
+// `samples` are 8-bit unsigned (zero line 128) at `rate` Hz; at other rates the
+// window stays empty.
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
                                    Settings settings);
 

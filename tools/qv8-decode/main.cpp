@@ -156,6 +156,12 @@ struct Workspace {
 bool robust_decode(const fs::path& input, std::string& error) {
     const auto sound = voc_samples::read(input, error);
     if (!sound) return false;
+    if (sound->rate < demod::lowest_rate || sound->rate > demod::highest_rate) {
+        error = input.string() + ": the robust demodulator takes " +
+                std::to_string(int(demod::lowest_rate)) + " to " +
+                std::to_string(int(demod::highest_rate)) + " samples a second";
+        return false;
+    }
     qv::toggle_gray_scale();
     const auto window =
         demod::robust_window(sound->samples, sound->rate, {qv::sync, qv::black, qv::increment});
