@@ -1,7 +1,8 @@
 # Decoding with the installed program and tools. F2 decodes the TEMP.VOC in the working
 # folder (no sound card here, so nothing is recorded over it); a missing TEMP.VOC is
 # reported and "Display Complete" still follows. Then qv8-encode and qv8-decode: help,
-# bad input, every picture format giving the same signal, PNG and PCX output, --vis.
+# bad input, every picture format giving the same signal, PNG and PCX output, --demod,
+# --vis.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
@@ -89,6 +90,20 @@ cmp -s <(as_ppm window.png) <(as_ppm window.pcx) || fail "the PCX picture differ
 cp TEMP.VOC 'a\b.voc'
 "$DECODE" 'a\b.voc' slash.png && cmp -s slash.png window.png \
     || fail "qv8-decode of a name with a backslash differs"
+
+# --demod robust: the same window size, PNG and PCX alike; bad choices and soundless
+# files are refused.
+"$DECODE" --demod robust TEMP.VOC robust.png && "$DECODE" --demod robust TEMP.VOC robust.pcx \
+    || fail "qv8-decode --demod robust failed"
+[ "$(identify -format '%wx%h' robust.png)" = 257x257 ] || fail "robust.png is not 257 x 257"
+cmp -s <(as_ppm robust.png) <(as_ppm robust.pcx) || fail "the robust PCX differs from the PNG"
+"$DECODE" --demod classic TEMP.VOC classic.png && cmp -s classic.png window.png \
+    || fail "--demod classic differs from the default"
+expect_failure "--demod needs" "$DECODE" --demod fast TEMP.VOC out.png
+{ head -c 26 TEMP.VOC; printf '\0'; } >silent.voc
+expect_failure "no sound" "$DECODE" --demod robust silent.voc out.png
+"$ENCODE" --rate 4000 test.pgm slow4000.voc
+expect_failure "takes 6100 to" "$DECODE" --demod robust slow4000.voc out.png
 
 # --vis adds the 910 ms leader: 10964 samples at 12048 Hz. --rate 8000 is a type-1 block.
 "$ENCODE" --vis test.pgm vis.voc

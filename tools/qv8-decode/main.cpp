@@ -20,13 +20,17 @@
 #include "src/decode/pix_bw64.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
+#include "src/ui/util.h"
+#include "tools/demod/robust.h"
+#include "voc_samples.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const usage =
-    "usage: qv8-decode [--sync HZ] [--black HZ] [--contrast HZ] IN.voc OUT.(png|pcx)\n";
+    "usage: qv8-decode [--demod classic|robust] [--sync HZ] [--black HZ] [--contrast HZ]\n"
+    "                  IN.voc OUT.(png|pcx)\n";
 
 void print_help() {
     std::printf("%s", usage);
@@ -38,6 +42,10 @@ void print_help() {
         "        brightest, 0 where nothing was painted), the palette the gray scale\n"
         "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
         "\n"
+        "  --demod classic  the receiver's own decoder (the default)\n"
+        "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
+        "                   for weak or noisy signals and sound cards with clock error; the\n"
+        "                   the same window, levels and settings\n"
         "  --sync HZ      full cycles at or below it count as sync, 1000 to 1500 (1350)\n"
         "  --black HZ     the darkest level, 1200 to 1600 (1500)\n"
         "  --contrast HZ  hertz per level, 2 to 17 (12)\n"
@@ -138,11 +146,33 @@ struct Workspace {
     }
 };
 
+// The robust demodulator's picture, painted on the screen where the receiver's decoder
+// paints it, with the receiver's gray scale.
+bool robust_decode(const fs::path& input, std::string& error) {
+    const auto sound = voc_samples::read(input, error);
+    if (!sound) return false;
+    if (sound->rate < demod::lowest_rate || sound->rate > demod::highest_rate) {
+        error = input.string() + ": the robust demodulator takes " +
+                std::to_string(int(demod::lowest_rate)) + " to " +
+                std::to_string(int(demod::highest_rate)) + " samples a second";
+        return false;
+    }
+    qv::toggle_gray_scale();
+    const auto window =
+        demod::robust_window(sound->samples, sound->rate, {qv::sync, qv::black, qv::increment});
+    for (int y = 0; y < demod::window_size; ++y)
+        for (int x = 0; x < demod::window_size; ++x)
+            if (const uint8_t entry = window[size_t(y * demod::window_size + x)])
+                bgi::putpixel(demod::window_left + x, demod::window_top + y, entry);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const char* paths[2] = {};
     int path_count = 0;
+    bool robust = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -152,6 +182,13 @@ int main(int argc, char** argv) {
         if (arg == "--version") {
             std::printf("qv8-decode %s\n", platform::version());
             return 0;
+        }
+        if (arg == "--demod") {
+            const std::string demod = i + 1 < argc ? argv[++i] : "";
+            if (demod != "classic" && demod != "robust")
+                return fail("--demod needs classic or robust");
+            robust = demod == "robust";
+            continue;
         }
         struct Setting {
             const char* option;
@@ -190,7 +227,11 @@ int main(int argc, char** argv) {
     Workspace workspace;
     std::string error;
     if (!workspace.open(input, error)) return fail(error);
-    qv::pix64();
+    if (robust) {
+        if (!robust_decode(input, error)) return fail(error);
+    } else {
+        qv::pix64();
+    }
 
     if (png) {
         if (!write_window_png(output.string())) return fail(output.string() + ": cannot write");

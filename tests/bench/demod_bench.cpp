@@ -1,0 +1,34 @@
+// Robust demodulation speed: seconds of signal demodulated per second on one core.
+#include <benchmark/benchmark.h>
+
+#include "tests/unit/demod_signals.h"
+#include "tools/demod/robust.h"
+
+namespace {
+
+// Ten pictures with their VIS headers back to back, at the given rate: about 90 seconds.
+std::vector<uint8_t> pictures(unsigned rate) {
+    std::vector<uint8_t> samples;
+    const auto one = encoder::signal(demod_signals::scene(), rate, true);
+    for (int i = 0; i < 10; ++i)
+        samples.insert(samples.end(), one.begin(), one.end());
+    return samples;
+}
+
+void BM_robust_window(benchmark::State& state) {
+    const auto rate = unsigned(state.range(0));
+    const auto samples = pictures(rate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(demod::robust_window(samples, rate, {}));
+    const double seconds = double(samples.size()) / rate;
+    state.counters["x_real_time"] =
+        benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_robust_window)
+    ->Arg(12048)
+    ->Arg(44100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

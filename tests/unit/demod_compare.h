@@ -1,0 +1,86 @@
+// Both decoders' picture windows for the same samples, and how far two windows agree.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "decode_fixtures.h"
+#include "demod_signals.h"
+#include "tools/demod/robust.h"
+
+namespace demod_compare {
+
+constexpr int first_line_row = 2; // window row of picture line 0 (screen row 103)
+
+// The receiver's decoder run on the headless screen as qv8-decode runs it.
+inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples) {
+    const test_support::TempFolder folder;
+    test_support::headless_screen();
+    decode_fixtures::reset_decoder_state();
+    test_support::write_file("TEMP.VOC", encoder::voc_file(samples, demod_signals::rate));
+    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
+    qv::pix64();
+    decode_fixtures::reset_decoder_state();
+    return test_support::area(demod::window_left, demod::window_top,
+                              demod::window_left + demod::window_size - 1,
+                              demod::window_top + demod::window_size - 1);
+}
+
+inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples) {
+    return demod::robust_window(samples, demod_signals::rate, {});
+}
+
+// The share of the reference's painted pixels in rows first..last that the other window
+// shows within two levels.
+inline double agreement(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other,
+                        int first = 0, int last = demod::window_size - 1) {
+    int painted = 0, close = 0;
+    for (size_t i = size_t(first) * demod::window_size; i < size_t(last + 1) * demod::window_size;
+         ++i) {
+        if (reference[i] == 0) continue;
+        ++painted;
+        close += other[i] != 0 && std::abs(reference[i] - other[i]) <= 2;
+    }
+    return painted ? double(close) / painted : 1.0;
+}
+
+// Picture lines painted where the reference has them: the row is painted where the
+// reference's is (90% of it), matches it best (least mean level difference) with no
+// shift or one column of it, and then within a few levels on average. Noise leaves that
+// alone; a line started late or split by a false sync (a streak) moves the best shift,
+// a line in the wrong row differs on the scene's ladder, an unpainted one is not there.
+inline int lines_in_place(const std::vector<uint8_t>& reference,
+                          const std::vector<uint8_t>& other) {
+    constexpr int widest_shift = 8;
+    constexpr double misplaced_difference = 8; // levels: a rung of the ladder off by a row
+    struct Match {
+        double difference = 0;
+        int both_painted = 0, reference_painted = 0;
+    };
+    const auto match = [&](size_t row, int shift) {
+        Match m;
+        for (int x = widest_shift; x < demod::window_size - widest_shift; ++x) {
+            const uint8_t r = reference[row + size_t(x)], o = other[row + size_t(x + shift)];
+            m.reference_painted += r != 0;
+            if (r == 0 || o == 0) continue;
+            m.difference += std::abs(r - o);
+            ++m.both_painted;
+        }
+        m.difference = m.both_painted ? m.difference / m.both_painted : 64;
+        return m;
+    };
+    int in_place = 0;
+    for (int line = 0; line < encoder::lines; ++line) {
+        const size_t row = size_t(first_line_row + 2 * line) * demod::window_size;
+        int best = 0;
+        for (int shift = -widest_shift; shift <= widest_shift; ++shift)
+            if (match(row, shift).difference < match(row, best).difference) best = shift;
+        const Match m = match(row, 0);
+        in_place += std::abs(best) <= 1 && m.both_painted >= 0.9 * m.reference_painted &&
+                    m.difference <= misplaced_difference;
+    }
+    return in_place;
+}
+
+} // namespace demod_compare

@@ -1,0 +1,83 @@
+// The robust demodulator against the receiver's decoder and against its own clean picture.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "demod_compare.h"
+
+namespace {
+
+using demod_compare::agreement;
+using demod_compare::lines_in_place;
+using demod_compare::robust_window;
+using demod_signals::Timing;
+
+std::vector<uint8_t> scene_signal(Timing timing) {
+    return demod_signals::signal(demod_signals::scene(), timing);
+}
+
+const std::vector<uint8_t>& nominal_clean() {
+    static const auto window =
+        robust_window(demod_signals::with_noise(scene_signal({}), std::nullopt));
+    return window;
+}
+
+// Clean signals: the same picture in the same rows and columns, levels within two of
+// the receiver's own decode. The rest (3 to 4%) is the column at each hard edge, where
+// the receiver paints a cycle that straddles the edge, and the first column, which it
+// paints from a cycle that may still hold sync.
+class CleanAgreement : public testing::TestWithParam<double> {};
+
+TEST_P(CleanAgreement, WithTheReceiversDecoder) {
+    const auto samples = scene_signal({GetParam()});
+    EXPECT_GE(agreement(demod_compare::classic_window(samples), robust_window(samples)), 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncLengths, CleanAgreement, testing::Values(0.007, 0.006));
+
+struct Noise {
+    double snr_db;
+    double least_share; // of pixels within two levels of the clean picture
+};
+
+class NoisyPicture : public testing::TestWithParam<Noise> {};
+
+// Noise costs level accuracy but never a line's place.
+TEST_P(NoisyPicture, StaysNearTheCleanPictureWithEveryLineInPlace) {
+    const auto noisy =
+        robust_window(demod_signals::with_noise(scene_signal({}), GetParam().snr_db));
+    EXPECT_GE(agreement(nominal_clean(), noisy), GetParam().least_share);
+    EXPECT_EQ(lines_in_place(nominal_clean(), noisy), encoder::lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NoisyPicture, testing::Values(Noise{10, 0.8}, Noise{5, 0.55}));
+
+class ClockError : public testing::TestWithParam<double> {};
+
+// A sound card 1% fast or slow: the fitted line period takes the error out, so the
+// picture neither slants nor stretches.
+TEST_P(ClockError, GivesNoSlant) {
+    const auto window = robust_window(
+        demod_signals::with_noise(scene_signal({.clock_error = GetParam()}), std::nullopt));
+    EXPECT_GE(agreement(nominal_clean(), window), 0.97);
+    EXPECT_EQ(lines_in_place(nominal_clean(), window), encoder::lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, ClockError, testing::Values(+0.01, -0.01));
+
+TEST(RobustDemodulator, BridgesALostSync) {
+    const auto window =
+        robust_window(demod_signals::with_noise(scene_signal({.lost_sync = 60}), std::nullopt));
+    EXPECT_GE(agreement(nominal_clean(), window), 0.99);
+    EXPECT_EQ(lines_in_place(nominal_clean(), window), encoder::lines);
+}
+
+TEST(RobustDemodulator, PaintsNothingWithoutAPicture) {
+    const std::vector<uint8_t> empty_window(size_t(demod::window_size) * demod::window_size);
+    const std::vector<uint8_t> silence(demod_signals::rate * 2, 128);
+    EXPECT_EQ(demod::robust_window({}, demod_signals::rate, {}), empty_window);
+    EXPECT_EQ(demod::robust_window(silence, demod_signals::rate, {}), empty_window);
+    EXPECT_EQ(demod::robust_window(scene_signal({}), 1000, {}), empty_window);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// The robust demodulator: narrow-band FM demodulation of the 8-second black-and-white
+// signal with line timing locked across lines. It makes the same picture window as the
+// receiver's decoder (geometry and palette entries), so the two can be compared pixel
+// for pixel, and keeps weak and slanted signals readable.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace demod {
+
+// The picture window: 257 columns (screen 343..599) by 257 rows (screen 101..357).
+constexpr int window_size = 257;
+constexpr int window_left = 343;
+constexpr int window_top = 101;
+
+// The receiver's settings. The level scale: entry 16 at or below black + contrast Hz,
+// one entry more per contrast Hz, 79 the brightest. The sync threshold serves to count,
+// as the receiver does, the sync-like tones before the picture (a VIS header), each of
+// which moves the picture one line position down.
+struct Settings {
+    int sync = 1350;
+    int black = 1500;
+    int contrast = 12;
+};
+
+// The sample rates it takes: the widest band it uses (up to 3050 Hz) must lie below
+// half the rate.
+constexpr double lowest_rate = 6100;
+constexpr double highest_rate = 1000000;
+
+// The window, row by row: palette entries 16..79, 0 where nothing was painted.
+// `samples` are 8-bit unsigned (zero line 128) at `rate` Hz; at other rates the
+// window stays empty.
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
+                                   Settings settings);
+
+} // namespace demod
