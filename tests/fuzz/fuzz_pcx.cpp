@@ -18,7 +18,7 @@ constexpr const char* NAME = "FUZZ.PCX";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const test_support::TempFolder folder;
     static const bool screen_ready = [] {
-        pcx_support::fresh_vesa_screen(MARKER);
+        pcx_support::vesa_screen(MARKER);
         return true;
     }();
     (void)screen_ready;

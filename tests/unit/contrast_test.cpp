@@ -56,16 +56,7 @@ std::vector<ClampCase> clamp_cases() {
 
 class ClampTable : public testing::TestWithParam<ClampCase> {
   protected:
-    void SetUp() override {
-        test_support::headless_screen();
-        restore();
-    }
-    void TearDown() override { restore(); }
-    static void restore() {
-        qv::sync = 1350;
-        qv::black = 1500;
-        qv::increment = 12;
-    }
+    void SetUp() override { test_support::headless_screen(); }
     // The box is cleared (nothing of the red scribble is left), and in the blank stretch
     // of the label (x 164 to 219) only the value's digits are lit, ending at x = 197.
     static void expect_value_drawn(int y, int digits) {

@@ -8,6 +8,7 @@
 #include "src/decode/pix_bw64.h"
 #include "src/decode/pix_stuf.h"
 #include "src/qv.h"
+#include "tests/unit/program_state.h"
 #include "test_support.h"
 #include "voc_fixture.h"
 
@@ -39,30 +40,12 @@ inline void square(Bytes& s, int half, int cycles) {
     }
 }
 
-// Every state that carries over between decodes, as at program start.
-inline void reset_decoder_state() {
-    qv::horiz_pulse = 0;
-    qv::vert_pulse = 0;
-    qv::skipping = 0;
-    qv::pixel_on_off = 1;
-    qv::n6 = qv::n9 = qv::timep = qv::timen = 0;
-    qv::sync = 1350;
-    qv::black = 1500;
-    qv::increment = 12;
-}
+using program_state::reset_decoder_state;
 
 // The receiver's screen after start-up, in memory, with a fresh current folder.
 class DecodeTest : public testing::Test {
   protected:
-    void SetUp() override {
-        test_support::headless_screen();
-        reset_decoder_state();
-    }
-    // Other tests find the shared globals as the program starts with them.
-    void TearDown() override {
-        reset_decoder_state();
-        std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "temp.voc");
-    }
+    void SetUp() override { test_support::headless_screen(); }
     // Writes the file as TEMP.VOC and decodes it.
     static void decode(const Bytes& file) {
         write_file("TEMP.VOC", file);

@@ -103,7 +103,7 @@ TEST(GxBuffer, RefusesNoneOrTooSmall) {
 class PcxFiles : public testing::Test {
   protected:
     test_support::TempFolder folder;
-    void SetUp() override { fresh_vesa_screen(0xEE); }
+    void SetUp() override { vesa_screen(0xEE); }
 };
 
 TEST_F(PcxFiles, HeaderFieldsAndFileType) {
@@ -214,7 +214,7 @@ TEST_F(PcxFiles, RefusedFilesDrawNothingOutsideTheTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh_vesa_screen(0xEE);
+        vesa_screen(0xEE);
         write_file("BAD.PCX", c.file);
         EXPECT_EQ(gx::pcxFileDisplay("BAD.PCX", c.x, c.y, 0), c.code);
         EXPECT_FALSE(touched_outside(c.x, c.y, c.x + 19, c.y + 9, 0xEE));

@@ -118,7 +118,6 @@ class HelpMenu : public testing::Test {
   protected:
     void SetUp() override {
         menus_screen::main_screen();
-        qv::sync = 1350;
     }
     std::string snap(int k) const {
         return (folder.path() / ("h" + std::to_string(k) + ".png")).string();

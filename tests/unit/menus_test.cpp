@@ -31,10 +31,6 @@ class Submenu : public testing::Test {
   protected:
     void SetUp() override {
         menus_screen::main_screen();
-        qv::sync = 1350;
-        qv::black = 1500;
-        qv::increment = 12;
-        qv::CANCEL = 1;
         static uint8_t work_area[10000];
         gx::gxSetBuffer(work_area, sizeof work_area);
         qv::gxtype = 37;

@@ -84,7 +84,7 @@ class PcxPeers : public testing::Test {
     void SetUp() override {
         for (const char* tool : {"convert", "identify", "pcxtoppm", "ppmtopcx"})
             if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
-        fresh_main_screen();
+        vesa_text_screen();
     }
 };
 

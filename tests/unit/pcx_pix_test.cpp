@@ -55,7 +55,7 @@ class PcxPix : public testing::Test {
   protected:
     test_support::TempFolder folder;
     void SetUp() override {
-        fresh_main_screen();
+        vesa_text_screen();
         set_name("SKY.PCX");
     }
     static void set_name(const char* name) { std::strcpy(qv::FILE_NAME, name); }
@@ -107,7 +107,7 @@ TEST_F(PcxPix, SizeCheckTakesUpTo257Pixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh_main_screen();
+        vesa_text_screen();
         write_file("SKY.PCX", c.file);
         qv::pcx_load();
         if (c.loads) {
@@ -141,7 +141,7 @@ TEST_F(PcxPix, FailuresAreCaptionedWithTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.text);
-        fresh_main_screen();
+        vesa_text_screen();
         set_name(c.name);
         qv::gxtype = c.type;
         c.routine();

@@ -112,16 +112,15 @@ inline void give_toolkit_a_work_area() {
 
 // A 640 x 480 screen filled with one value, the default palette, the toolkit ready on
 // the VESA display type.
-inline void fresh_vesa_screen(uint8_t fill) {
-    test_support::headless_screen();
-    fill_screen(fill);
+inline void vesa_screen(uint8_t fill) {
+    test_support::filled_screen(fill);
     give_toolkit_a_work_area();
     gx::gxSetDisplay(37);
 }
 
 // The toolkit on the VESA type and text as the main screen leaves it: 8 x 8, bottom-justified.
-inline void fresh_main_screen() {
-    fresh_vesa_screen(0);
+inline void vesa_text_screen() {
+    vesa_screen(0);
     bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
     qv::gxtype = 37;
 }

@@ -67,6 +67,12 @@ inline void fill_screen(uint8_t value) {
     std::fill(vga::screen().pixels.begin(), vga::screen().pixels.end(), value);
 }
 
+// The headless screen with every pixel set to fill.
+inline void filled_screen(uint8_t fill) {
+    headless_screen();
+    fill_screen(fill);
+}
+
 // The pixels of a rectangle, edges included, row by row.
 inline std::vector<uint8_t> area(int left, int top, int right, int bottom) {
     std::vector<uint8_t> out;

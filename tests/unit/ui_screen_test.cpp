@@ -15,11 +15,6 @@ namespace {
 
 using test_support::pixel;
 
-void fresh_screen(uint8_t fill) {
-    test_support::headless_screen();
-    test_support::fill_screen(fill);
-}
-
 struct KeyCase {
     host::PcKey key;
     int code;
@@ -55,7 +50,7 @@ TEST(Regions, ClearExactlyTheirBoxes) {
         {"erase_menu", qv::erase_menu, 52, 99, 160, 400, qv::BLACK},
     };
     for (const RegionCase& c : cases) {
-        fresh_screen(7);
+        test_support::filled_screen(7);
         c.routine();
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pixel(c.left, c.top), c.fill);
@@ -68,7 +63,7 @@ TEST(Regions, ClearExactlyTheirBoxes) {
 }
 
 TEST(Regions, BlankingTheStatusOrCaptionLeavesYellow) {
-    fresh_screen(0);
+    test_support::filled_screen(0);
     bgi::setcolor(qv::RED);
     qv::bottom_blank();
     EXPECT_EQ(bgi::getcolor(), qv::YELLOW);
@@ -89,7 +84,7 @@ void dac(int entry, uint8_t rgb[3]) {
 }
 
 TEST(Palettes, GrayScaleThenColourScale) {
-    fresh_screen(0);
+    test_support::filled_screen(0);
     for (qv::color_num = 0; qv::color_num <= 254; qv::color_num++) {
         qv::register_getrgbpalette(qv::color_num, &qv::color_red, &qv::color_green, &qv::color_blue);
         qv::color_rgb[qv::color_num] = {qv::color_red, qv::color_green, qv::color_blue};
@@ -117,7 +112,7 @@ TEST(Palettes, GrayScaleThenColourScale) {
 }
 
 TEST(Palettes, IndicatorNamesTheScale) {
-    fresh_screen(0);
+    test_support::filled_screen(0);
     qv::toggle_gray_scale();
     EXPECT_EQ(pixel(200, 370), qv::RED);
     EXPECT_EQ(pixel(201, 371), qv::BLUE);
@@ -129,7 +124,7 @@ TEST(Palettes, IndicatorNamesTheScale) {
 }
 
 TEST(Patterns, BarsAndStripes) {
-    fresh_screen(7);
+    test_support::filled_screen(7);
     qv::gray();
     EXPECT_EQ(pixel(343, 101), 16);
     EXPECT_EQ(pixel(358, 357), 16);
@@ -138,12 +133,12 @@ TEST(Patterns, BarsAndStripes) {
     EXPECT_EQ(pixel(599, 357), 76);
     EXPECT_EQ(pixel(600, 200), 7);
 
-    fresh_screen(7);
+    test_support::filled_screen(7);
     qv::rainbow();
     EXPECT_EQ(pixel(343, 101), 0);
     EXPECT_EQ(pixel(599, 357), 15);
 
-    fresh_screen(7);
+    test_support::filled_screen(7);
     qv::gray_pixels();
     EXPECT_EQ(pixel(343, 101), 16);
     EXPECT_EQ(pixel(344, 102), 16);
@@ -155,7 +150,7 @@ TEST(Patterns, BarsAndStripes) {
     for (int y = 101; y <= 357; y++) EXPECT_EQ(pixel(599, y), 7);
     for (int x = 343; x <= 599; x++) EXPECT_EQ(pixel(x, 357), 7);
 
-    fresh_screen(7);
+    test_support::filled_screen(7);
     qv::gray_vert();
     qv::rainbow_vert();
     EXPECT_EQ(pixel(201, 101), 16);
