@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/dos/dos.h"
 #include "src/decode/pix_bw64.h"
 #include "src/decode/pix_stuf.h"
 #include "src/qv.h"
@@ -41,6 +42,19 @@ inline void square(Bytes& s, int half, int cycles) {
 }
 
 using program_state::reset_decoder_state;
+
+// Writes the file as SOUND.VOC and opens it for the reader as the decoder does, up to and
+// including the file header.
+inline void open_reader(const Bytes& file) {
+    write_file("SOUND.VOC", file);
+    qv::fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
+    EXPECT_GE(qv::fp1, 0);
+    qv::count_buff = 2000;
+    qv::buff_size = 512;
+    qv::length = 0;
+    qv::PIX_DONE = 0;
+    qv::read_file_header();
+}
 
 // The receiver's screen after start-up, in memory, with a fresh current folder.
 class DecodeTest : public testing::Test {

@@ -22,14 +22,7 @@ struct Block {
 std::vector<Block> read_blocks(const Bytes& file) {
     using namespace qv;
     using qv::a, qv::length;
-    write_file("SOUND.VOC", file);
-    fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
-    EXPECT_GE(fp1, 0);
-    count_buff = 2000;
-    buff_size = 512;
-    length = 0;
-    PIX_DONE = 0;
-    read_file_header();
+    open_reader(file);
     std::vector<Block> blocks;
     while (PIX_DONE == 0) {
         if (read_block_header()) {
@@ -151,13 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderTable, testing::ValuesIn(reader_cases()),
 // samples; later fills are 512 bytes until the one that reaches the block's end.
 TEST_F(DecodeTest, FillsFollowTheBlock) {
     using namespace qv;
-    write_file("SOUND.VOC", with({[](Bytes& f) { add_type1(f, 173, counting(1000)); }}));
-    fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
-    count_buff = 2000;
-    buff_size = 512;
-    length = 0;
-    PIX_DONE = 0;
-    read_file_header();
+    open_reader(with({[](Bytes& f) { add_type1(f, 173, counting(1000)); }}));
     ASSERT_TRUE(read_block_header());
     EXPECT_EQ(length, 1000u);
     EXPECT_EQ(count_buff, 32);

@@ -19,14 +19,8 @@ class TimingTest : public DecodeTest {
         Bytes file = voc_header();
         add_type9(file, rate, samples);
         file.push_back(0);
-        write_file("SOUND.VOC", file);
         close_file();
-        qv::fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
-        qv::count_buff = 2000;
-        qv::buff_size = 512;
-        qv::length = 0;
-        qv::PIX_DONE = 0;
-        qv::read_file_header();
+        open_reader(file);
         ASSERT_TRUE(qv::read_block_header());
         qv::sample_time = 1 / qv::sr;
         qv::get_point();
