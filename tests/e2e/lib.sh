@@ -39,16 +39,27 @@ golden_compare() {
     cmp -s "$actual" "$golden" || fail "$actual differs from golden $name"
 }
 
-# A virtual X display of its own (Xvfb picks a free number); DISPLAY is set to it and it
-# ends with the test.
+# A virtual X display of its own; DISPLAY is set to it and it ends with the test. The
+# number is tried upwards from one of the test's own: a server already running there makes
+# Xvfb give up at once. SDL draws without GL there: the virtual display has no GPU, and the
+# leak checker of sanitizer builds trips over the threads of Mesa's software GL.
 start_x() {
     unset SDL_VIDEODRIVER
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
-    local xvfb=$!
-    trap "kill $xvfb 2>/dev/null || true" EXIT
-    for _ in $(seq 300); do [ -s display.txt ] && break; kill -0 $xvfb || break; sleep 0.1; done
+    export SDL_RENDER_DRIVER=software
+    local number=$((100 + $$ % 800)) xvfb
+    for _ in $(seq 50); do
+        rm -f display.txt
+        Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt \
+            >xvfb.log 2>&1 &
+        xvfb=$!
+        for _ in $(seq 300); do [ -s display.txt ] && break; kill -0 $xvfb 2>/dev/null || break; sleep 0.1; done
+        [ -s display.txt ] && break
+        kill $xvfb 2>/dev/null || true
+        number=$((number + 1))
+    done
     [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-    export DISPLAY=":$(cat display.txt)"
+    trap "kill $xvfb 2>/dev/null || true" EXIT
+    export DISPLAY=":$number"
 }
 
 # Starts the installed qv8 in a window of the X display; its pid in QV8_PID, its output in
