@@ -13,7 +13,8 @@ unset SDL_VIDEODRIVER
 # Xvfb picks a free display itself and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+qv8=""
+trap 'kill $xvfb $qv8 2>/dev/null || true' EXIT
 for _ in $(seq 300); do [ -s display.txt ] && break; kill -0 $xvfb || break; sleep 0.1; done
 [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=":$(cat display.txt)"
@@ -26,15 +27,17 @@ visible_window() {
     timeout 60 xdotool search --sync --onlyvisible --pid "$qv8" 2>/dev/null | tail -n 1
 }
 
-# Waits, at most a minute, until the visible window shows the screen in EXPECTED.
-wait_for_screen() { # EXPECTED
-    local window differing="none yet"
-    for _ in $(seq 120); do
+# Waits, at most a minute, until the visible window shows the screen in EXPECTED; with a
+# KEY, sends it again every few seconds while that screen is not there.
+wait_for_screen() { # EXPECTED [KEY]
+    local window differing="none yet" poll
+    for poll in $(seq 240); do
         kill -0 $qv8 2>/dev/null || fail "qv8 ended waiting for $1 ($(cat qv8.out))"
         window=$(visible_window) || fail "no visible qv8 window for $1"
         if import -window "$window" shown.png 2>/dev/null; then
             differing=$(compare -metric AE shown.png "$1" null: 2>&1) && return 0
         fi
+        [ -n "${2:-}" ] && [ $((poll % 20)) -eq 0 ] && send_key "$2"
         sleep 0.25
     done
     fail "the window never showed $1 (last: $differing pixels differ, see shown.png)"
@@ -47,10 +50,11 @@ send_key() { # KEY
     xdotool key "$1"
 }
 
-# The title's window shows no picture until it is redrawn, so only its window is waited for.
+# The title's window shows no picture until it is redrawn, so when it takes keys cannot
+# be seen: its space is sent again until the main screen shows (space does nothing there).
 visible_window >/dev/null || fail "no visible qv8 window for the title"
 send_key space
-wait_for_screen main.png
+wait_for_screen main.png space
 send_key F6
 wait_for_screen images.png
 send_key F10
