@@ -17,9 +17,11 @@ constexpr int LEFT = 343, TOP = 101, RIGHT = 599, BOTTOM = 357;
 
 // The check is the harness's, not code under test: left out of the coverage the fuzzer
 // steers by and of the sanitizer checks, it is a plain pass over the screen.
-__attribute__((no_sanitize("coverage", "address", "undefined"))) bool all_marker(const uint8_t* from, int count) {
+__attribute__((no_sanitize("coverage", "address", "undefined"))) bool
+all_marker(const uint8_t* from, int count) {
     uint8_t differ = 0;
-    for (int i = 0; i < count; ++i) differ |= from[i] ^ MARKER;
+    for (int i = 0; i < count; ++i)
+        differ |= from[i] ^ MARKER;
     return differ == 0;
 }
 
@@ -29,7 +31,8 @@ bool touched_outside_window() {
     for (int y = 0; y < screen.height; ++y, row += screen.width) {
         const bool in_band = y >= TOP && y <= BOTTOM;
         if (!in_band && !all_marker(row, screen.width)) return true;
-        if (in_band && !(all_marker(row, LEFT) && all_marker(row + RIGHT + 1, screen.width - RIGHT - 1)))
+        if (in_band &&
+            !(all_marker(row, LEFT) && all_marker(row + RIGHT + 1, screen.width - RIGHT - 1)))
             return true;
     }
     return false;

@@ -76,7 +76,8 @@ int palette_differences(const Screen& a, const Screen& b) {
     const size_t longer = std::max(a.palette.size(), b.palette.size());
     int count = 0;
     for (size_t i = 0; i < longer; ++i)
-        if (i >= a.palette.size() || i >= b.palette.size() || !same_colour(a.palette[i], b.palette[i]))
+        if (i >= a.palette.size() || i >= b.palette.size() ||
+            !same_colour(a.palette[i], b.palette[i]))
             ++count;
     return count;
 }
@@ -111,7 +112,8 @@ std::vector<uint8_t> diff_rgb(const Screen& expected, const PixelDifferences& d)
         std::array<uint8_t, 3> colour{255, 0, 0};
         if (!d.at[i]) {
             const uint8_t index = expected.indices[i];
-            const png_color c = index < expected.palette.size() ? expected.palette[index] : png_color{};
+            const png_color c =
+                index < expected.palette.size() ? expected.palette[index] : png_color{};
             const auto gray = uint8_t((c.red + c.green + c.blue) / 3 / 3);
             colour = {gray, gray, gray};
         }
@@ -133,7 +135,8 @@ bool write_rgb(const char* path, uint32_t width, uint32_t height, std::vector<ui
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb.data() + size_t(y) * width * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rgb.data() + size_t(y) * width * 3);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -159,8 +162,8 @@ int main(int argc, char** argv) {
 
     std::printf("%ld pixels differ", pixels.count);
     if (pixels.count)
-        std::printf(" in %ux%u+%u+%u", pixels.right - pixels.left + 1, pixels.bottom - pixels.top + 1,
-                    pixels.left, pixels.top);
+        std::printf(" in %ux%u+%u+%u", pixels.right - pixels.left + 1,
+                    pixels.bottom - pixels.top + 1, pixels.left, pixels.top);
     std::printf(", %d palette entries differ\n", palette);
     if (argc == 4) {
         std::vector<uint8_t> rgb = diff_rgb(expected, pixels);
