@@ -1,6 +1,10 @@
 # Shared by scripts/run and scripts/test: packages, build, install.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-prefix="$root/build/stage"
+
+# Where a preset's build is installed: each preset has its own stage folder.
+stage() { # PRESET
+    echo "$root/build/stage/$1"
+}
 
 # Packages of the given sections of deps.txt that are not installed yet.
 missing_packages() {
@@ -28,10 +32,16 @@ install_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-# build_and_install PRESET: configure, build and install into $prefix.
-build_and_install() {
-    local preset=$1
+# build PRESET [BUILD_PRESET]: configure PRESET and build what BUILD_PRESET (default: the
+# same name) names.
+build() {
+    local preset=$1 build_preset=${2:-$1}
     cmake --preset "$preset" -S "$root" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)"
-    cmake --install "$root/build/$preset" --prefix "$prefix" >/dev/null
+    cmake --build --preset "$build_preset" -j "$(nproc)"
+}
+
+# build_and_install PRESET [BUILD_PRESET]: build, then install into the preset's stage folder.
+build_and_install() {
+    build "$@"
+    cmake --install "$root/build/$1" --prefix "$(stage "$1")" >/dev/null
 }

@@ -7,9 +7,20 @@
 
 namespace dos {
 
-// Include this header before <fcntl.h>: the C library's O_ macros would hide these names.
 // File handles. open modes: O_RDONLY, O_WRONLY, O_RDWR (O_BINARY is accepted and ignored).
+// The C library's <fcntl.h> defines the first three as macros; they are set aside here so
+// that this header compiles wherever it is included, and come back after it (a file that
+// includes <fcntl.h> spells these modes by value or through a file without it).
+#pragma push_macro("O_RDONLY")
+#pragma push_macro("O_WRONLY")
+#pragma push_macro("O_RDWR")
+#undef O_RDONLY
+#undef O_WRONLY
+#undef O_RDWR
 enum : int { O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2, O_BINARY = 0x8000 };
+#pragma pop_macro("O_RDWR")
+#pragma pop_macro("O_WRONLY")
+#pragma pop_macro("O_RDONLY")
 int open(const char* name, int mode);  // handle, or -1
 int creat(const char* name);           // create or truncate; handle, or -1
 int read(int handle, void* buf, unsigned len);        // bytes read, or -1

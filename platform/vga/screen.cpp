@@ -50,7 +50,11 @@ void refresh() {
 }
 
 void reset() {
-    the_screen = Screen{};
+    // Field by field: the screen memory keeps its allocation for the next mode set.
+    the_screen.width = the_screen.height = 0;
+    the_screen.pixels.clear();
+    the_screen.dac = {};
+    the_screen.changed = false;
     last_shown = Clock::time_point{};
     ports::reset_dac();
     reset_adapter();

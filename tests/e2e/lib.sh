@@ -25,18 +25,34 @@ as_ppm() { convert "$@" -depth 8 ppm:-; }
 # The inside of the picture window of a screenshot, as binary PPM.
 window_ppm() { as_ppm "$1" -crop 257x257+343+101 +repage; }
 
-# Compares a screenshot byte for byte with tests/golden/NAME.png, or, with
-# QV8_UPDATE_GOLDEN=1, stores it there (look at it before committing it).
+# The screen comparer built with the tests (scripts/test names the build it uses).
+PNGDIFF=${QV8_PNGDIFF:-$QV8_SOURCE/build/dev/tests/pngdiff}
+
+# Compares a screenshot with tests/golden/NAME.png by palette index and palette entry; on
+# a difference the diff image (differing pixels in red) is left beside the screenshot.
+# With QV8_UPDATE_GOLDEN=1 stores the screenshot there instead and says what changed
+# (look at it before committing it).
 golden_compare() {
     local actual=$1 name=$2 golden="$QV8_SOURCE/tests/golden/$2.png"
+    local diff="${actual%.png}.diff.png" summary
     [ -f "$actual" ] || fail "no screenshot $actual"
+    [ -x "$PNGDIFF" ] || fail "no screen comparer $PNGDIFF (build the tests)"
+    [[ "$diff" = /* ]] || diff="$PWD/$diff"
     if [ "${QV8_UPDATE_GOLDEN:-0}" = 1 ]; then
+        if [ ! -f "$golden" ]; then
+            summary="new"
+        elif summary=$("$PNGDIFF" "$actual" "$golden" "$diff"); then
+            summary="unchanged"
+        else
+            summary="$summary (diff image: $diff)"
+        fi
         cp "$actual" "$golden"
-        echo "golden $name updated"
+        echo "golden $name updated: $summary"
         return 0
     fi
     [ -f "$golden" ] || fail "no golden screen $golden (run with QV8_UPDATE_GOLDEN=1 and look at it)"
-    cmp -s "$actual" "$golden" || fail "$actual differs from golden $name"
+    summary=$("$PNGDIFF" "$actual" "$golden" "$diff") ||
+        fail "$actual differs from golden $name: $summary (diff image: $diff)"
 }
 
 # A virtual X display of its own; DISPLAY is set to it and it ends with the test. The

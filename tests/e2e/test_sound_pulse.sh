@@ -29,8 +29,7 @@ pactl info >/dev/null 2>&1 || skip "PulseAudio did not start: $(tail -n 3 pulse.
 
 # libpulse keeps a few small blocks of its own until the process ends; the sanitizer
 # build must not count them as qv8's.
-echo "leak:libpulse.so" >lsan.supp
-export LSAN_OPTIONS="suppressions=$PWD/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$QV8_SOURCE/tests/lsan.supp"
 
 # qv8 records for 12 s; the signal starts a second in.
 SDL_AUDIODRIVER=pulseaudio QV_KEYS="SPACE F2 WAIT:12000 ESC WAIT:8000 SNAP:received.png F10" \

@@ -26,7 +26,7 @@ using test_support::write_text;
 std::vector<std::string> numbered(int n, const char* extension = ".VOC") {
     std::vector<std::string> names;
     for (int k = 0; k < n; k++) {
-        char name[13];
+        char name[16];
         std::snprintf(name, sizeof name, "A%02d%s", k, extension);
         names.push_back(name);
     }

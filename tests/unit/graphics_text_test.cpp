@@ -1,7 +1,4 @@
 // Text: the 8 x 8 cell, justification, transparency, the stroked fonts and the title.
-#include <cstdlib>
-
-#include "platform/vga/vga.h"
 #include "platform/graphics/fonts.h"
 #include "tests/unit/graphics_fixture.h"
 
@@ -143,40 +140,6 @@ TEST_F(Screen640, StrokedTextFollowsJustification) {
         EXPECT_GE(b.left, left) << c.horiz << "/" << c.vert;
         EXPECT_LE(b.right, left + w) << c.horiz << "/" << c.vert;
     }
-}
-
-// Both fonts on one screen, written as a PNG to look at (QV8_SNAP_DIR or the test temp dir).
-TEST_F(Screen640, FontSampleScreen) {
-    const char* dir = std::getenv("QV8_SNAP_DIR");
-    bgi::setcolor(4);
-    bgi::rectangle(0, 0, 639, 479);
-    bgi::settextjustify(bgi::CENTER_TEXT, bgi::CENTER_TEXT);
-    bgi::settextstyle(register_complex(), bgi::HORIZ_DIR, 5);
-    bgi::outtextxy(471, 25, "KESTAVO");
-    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
-    bgi::settextstyle(bgi::registerbgifont(&bgi::gothic_font), bgi::HORIZ_DIR, 4);
-    bgi::setcolor(14);
-    bgi::outtextxy(20, 120, "Gothic Hershey 4");
-    bgi::settextstyle(bgi::registerbgifont(&bgi::sansserif_font), bgi::HORIZ_DIR, 3);
-    bgi::setcolor(10);
-    bgi::outtextxy(20, 160, "Sans-serif size 3: 0123456789 !?&");
-    bgi::settextstyle(bgi::registerbgifont(&bgi::complex_font), bgi::VERT_DIR, 2);
-    bgi::outtextxy(620, 400, "Vertical");
-    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 1);
-    bgi::setcolor(15);
-    for (int row = 0; row < 8; ++row) {
-        char text[33] = {};
-        for (int k = 0; k < 32; ++k)
-            text[k] = static_cast<char>(row * 32 + k == 0 ? ' ' : row * 32 + k);
-        bgi::outtextxy(20, 220 + 12 * row, text);
-    }
-    bgi::setcolor(14);
-    bgi::outtextxy(385, 414, "Display Complete");
-    bgi::settextstyle(bgi::DEFAULT_FONT, bgi::HORIZ_DIR, 2);
-    bgi::outtextxy(20, 350, "Size 2 default font");
-    const std::string path =
-        std::string(dir ? dir : testing::TempDir().c_str()) + "/graphics_fonts.png";
-    EXPECT_TRUE(vga::write_png(path)) << path;
 }
 
 } // namespace

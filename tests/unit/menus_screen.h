@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,16 +45,15 @@ struct Png {
 // Reads an 8-bit paletted PNG as SNAP writes it; empty when it cannot be read.
 inline Png read_png(const std::string& path) {
     Png out;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
         return Png{};
     }
-    png_init_io(png, file);
+    png_init_io(png, file.get());
     png_read_info(png, info);
     out.width = static_cast<int>(png_get_image_width(png, info));
     out.height = static_cast<int>(png_get_image_height(png, info));
@@ -67,7 +67,6 @@ inline Png read_png(const std::string& path) {
     for (int y = 0; y < out.height; ++y)
         png_read_row(png, out.pixels.data() + y * out.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return out;
 }
 

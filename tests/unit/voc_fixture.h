@@ -1,5 +1,6 @@
 // Handmade Creative Voice Files, built block by block, for the tests that read or play them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +31,9 @@ inline void add_block(Bytes& file, uint8_t type, const Bytes& body, long stated 
 }
 
 inline void add_type1(Bytes& file, uint8_t time_constant, const Bytes& samples, long stated = -1) {
-    Bytes body{time_constant, 0};
-    body.insert(body.end(), samples.begin(), samples.end());
+    Bytes body(2 + samples.size());
+    body[0] = time_constant;
+    std::copy(samples.begin(), samples.end(), body.begin() + 2);
     add_block(file, 1, body, stated);
 }
 
