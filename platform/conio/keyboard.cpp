@@ -87,7 +87,7 @@ int bios_word(host::PcKey key) {
 } // namespace
 
 namespace detail {
-unsigned quiet_calls;
+unsigned quiet_calls = kCallsPerClockLook - 1;
 int look_for_key() {
     return keyboard.unread_scan >= 0 || key_waiting();
 }
@@ -95,7 +95,7 @@ int look_for_key() {
 
 void reset() {
     keyboard = Keyboard{};
-    detail::quiet_calls = 0;
+    detail::quiet_calls = kCallsPerClockLook - 1; // the first look comes a full count after
     reset_console();
 }
 
