@@ -3,10 +3,23 @@
 
 namespace conio {
 
+namespace detail {
+// Calls kbhit may answer "no key" without looking further; 0 whenever a key (or the second
+// half of one) waits, so that the next call sees it.
+extern unsigned quiet_calls;
+int look_for_key();
+} // namespace detail
+
 // Console key input (no echo). getch returns the character, or 0 and then, on the next
 // call, the scan code of an extended key. kbhit costs nanoseconds: it pumps the host at
-// most every few milliseconds.
-int kbhit();
+// most every few milliseconds. Inline: the decoder asks once per half-cycle.
+inline int kbhit() {
+    if (detail::quiet_calls != 0) {
+        --detail::quiet_calls;
+        return 0;
+    }
+    return detail::look_for_key();
+}
 int getch();
 
 // The idle call of a program waiting on something else (a recording, a playback): lets

@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // kbhit runs once per half-cycle in the decoder: look at the clock only every so many
-// calls, and pump the host only when a few milliseconds have passed.
+// calls (detail::quiet_calls counts them down), and pump the host only when a few
+// milliseconds have passed.
 constexpr unsigned kCallsPerClockLook = 256;
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 constexpr auto kIdleSleep = std::chrono::milliseconds(1);
@@ -27,7 +28,6 @@ struct Keyboard {
     std::deque<host::PcKey> typed;
     std::optional<host::PcKey> bios_slot;
     int unread_scan = -1; // getch's second half of an extended key
-    unsigned calls_since_clock = 0;
     Clock::time_point last_pump;
 };
 Keyboard keyboard;
@@ -56,13 +56,17 @@ std::optional<host::PcKey> next_key() {
 void refill() {
     service();
     if (!keyboard.bios_slot) keyboard.bios_slot = next_key();
+    if (keyboard.bios_slot) detail::quiet_calls = 0;
 }
 
 // The cheap test behind kbhit and bioskey(1).
 bool key_waiting() {
     if (keyboard.bios_slot) return true;
-    if (++keyboard.calls_since_clock < kCallsPerClockLook) return false;
-    keyboard.calls_since_clock = 0;
+    if (detail::quiet_calls != 0) {
+        --detail::quiet_calls;
+        return false;
+    }
+    if (keyboard.unread_scan < 0) detail::quiet_calls = kCallsPerClockLook - 1;
     if (Clock::now() - keyboard.last_pump < kPumpInterval) return false;
     refill();
     return keyboard.bios_slot.has_value();
@@ -82,18 +86,22 @@ int bios_word(host::PcKey key) {
 
 } // namespace
 
+namespace detail {
+unsigned quiet_calls = kCallsPerClockLook - 1;
+int look_for_key() {
+    return keyboard.unread_scan >= 0 || key_waiting();
+}
+} // namespace detail
+
 void reset() {
     keyboard = Keyboard{};
+    detail::quiet_calls = kCallsPerClockLook - 1; // the first look comes a full count after
     reset_console();
 }
 
 void idle() {
     if (!keyboard.bios_slot) refill();
     std::this_thread::sleep_for(kIdleSleep);
-}
-
-int kbhit() {
-    return keyboard.unread_scan >= 0 || key_waiting();
 }
 
 int getch() {
@@ -105,6 +113,7 @@ int getch() {
     host::PcKey key = wait_key();
     if (key.ch != 0) return key.ch;
     keyboard.unread_scan = key.scan;
+    detail::quiet_calls = 0;
     return 0;
 }
 

@@ -9,21 +9,6 @@
 #include "platform/vga/vga.h"
 
 namespace bgi {
-namespace detail {
-
-uint8_t pixel_value(int color) {
-    return static_cast<uint8_t>(color & getmaxcolor());
-}
-
-void plot(int x, int y, uint8_t value) {
-    auto& s = vga::screen();
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
-        value;
-}
-
-} // namespace detail
-
 namespace {
 
 // Fills the clipped box with one value; corners in any order, both included.
@@ -52,11 +37,6 @@ void visible_steps(int64_t a0, int step, int64_t length, int limit, int64_t& fir
 }
 
 } // namespace
-
-void putpixel(int x, int y, int color) {
-    detail::plot(x, y, detail::pixel_value(color));
-    vga::screen().changed = true;
-}
 
 unsigned getpixel(int x, int y) {
     const auto& s = vga::screen();

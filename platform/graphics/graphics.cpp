@@ -28,7 +28,6 @@ struct Library {
     std::vector<UserDriver> user_drivers;
     int last_result = grOk;
     std::vector<DriverMode> driver_modes; // of the driver initgraph loaded; empty until then
-    int mode_colors = 256;                // of the mode set last
     detail::Settings current;
 };
 Library library;
@@ -85,7 +84,7 @@ void autodetect(int* graphdriver, int* graphmode) {
 void enter_mode(int mode) {
     const DriverMode& m = library.driver_modes[static_cast<size_t>(mode)];
     vga::set_mode(m.width, m.height);
-    library.mode_colors = m.colors;
+    detail::mode_colors = m.colors;
     library.current = detail::Settings{};
 }
 
@@ -100,6 +99,7 @@ bool valid_mode(const std::vector<DriverMode>& modes, int mode) {
 } // namespace
 
 namespace detail {
+int mode_colors = 256;
 Settings& settings() {
     return library.current;
 }
@@ -173,7 +173,7 @@ void restorecrtmode() {
 void closegraph() {
     restorecrtmode();
     library.driver_modes.clear();
-    library.mode_colors = 256;
+    detail::mode_colors = 256;
 }
 
 int getmaxx() {
@@ -185,11 +185,8 @@ int getmaxy() {
 
 void reset() {
     library = Library{};
+    detail::mode_colors = 256;
     detail::reset_fonts();
-}
-
-int getmaxcolor() {
-    return library.mode_colors - 1;
 }
 
 } // namespace bgi

@@ -2,7 +2,10 @@
 // Coordinates are pixels, (0,0) top left. Rectangles and bars include both corners;
 // bars use the fill colour only; text is transparent (only set bits are drawn).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/vga/vga.h"
 
 namespace bgi {
 
@@ -60,9 +63,7 @@ void detectgraph(int* graphdriver, int* graphmode);
 
 int getmaxx();
 int getmaxy();
-int getmaxcolor();
 void cleardevice();
-void putpixel(int x, int y, int color);
 unsigned getpixel(int x, int y);
 void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
@@ -76,6 +77,34 @@ void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);  // pixels along the text in the current style
 int textheight(const char* text); // pixels across it: cap line to baseline for stroked fonts
 void setrgbpalette(int colornum, int red, int green, int blue);
+
+// Inline, with the helpers below: the decoder paints a pixel or two every sample, and
+// calls through the library and the adapter cost several times the write itself.
+namespace detail {
+extern int mode_colors; // of the mode set last
+
+// A colour as the current mode stores it.
+inline uint8_t pixel_value(int color) {
+    return static_cast<uint8_t>(color & (mode_colors - 1));
+}
+
+// Clipped to the screen; does not mark it changed.
+inline void plot(int x, int y, uint8_t value) {
+    vga::Screen& s = vga::screen();
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
+        value;
+}
+} // namespace detail
+
+inline int getmaxcolor() {
+    return detail::mode_colors - 1;
+}
+
+inline void putpixel(int x, int y, int color) {
+    detail::plot(x, y, detail::pixel_value(color));
+    vga::screen().changed = true;
+}
 
 // Power-on: no drivers installed, no fonts registered, no mode, settings at their defaults.
 void reset();

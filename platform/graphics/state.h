@@ -17,8 +17,6 @@ struct Settings {
 
 Settings& settings();
 void set_result(int code);
-uint8_t pixel_value(int color);         // a colour as the current mode stores it
-void plot(int x, int y, uint8_t value); // clipped; does not mark the screen changed
-void reset_fonts();                     // forgets the registered stroked fonts
+void reset_fonts(); // forgets the registered stroked fonts
 
 } // namespace bgi::detail

@@ -11,14 +11,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kFrameTime = std::chrono::milliseconds(16);
 
-Screen the_screen;
 Clock::time_point last_shown;
 
 } // namespace
 
-Screen& screen() {
-    return the_screen;
-}
+Screen detail::the_screen;
+using detail::the_screen;
 
 void set_mode(int width, int height) {
     const bool graphics = width > 0 && height > 0;

@@ -18,7 +18,13 @@ struct Screen {
     host::Palette dac{};         // red, green, blue; 6-bit values
     bool changed = false;        // since the host was last shown it
 };
-Screen& screen();
+namespace detail {
+extern Screen the_screen;
+}
+// Inline: the graphics library reaches the screen on every pixel it draws.
+inline Screen& screen() {
+    return detail::the_screen;
+}
 
 // The one mode set: a width x height 256-colour graphics mode (screen cleared to 0, the
 // standard default palette loaded, as the hardware does), or 0 x 0 for text mode (the DAC
