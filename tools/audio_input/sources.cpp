@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -191,6 +192,10 @@ std::unique_ptr<Source> open(const std::string& path, const Raw& raw, std::strin
             return nullptr;
         }
         return std::make_unique<RawSource>(raw);
+    }
+    if (path != "-" && !std::ifstream(path, std::ios::binary)) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return nullptr;
     }
     if (path != "-" && is_voice_file(path)) return opened<VocSource>(path, error);
     return opened<SndfileSource>(path, error);
