@@ -59,10 +59,13 @@ int input_error(const std::string& message) {
 }
 
 std::atomic<bool> stop_requested = false;
+std::atomic<bool> receiving = false; // a picture is being received or saved
 
-// The first SIGINT or SIGTERM lets a picture in progress finish; a second one ends the
-// program at once (the handler is reset).
+// SIGINT or SIGTERM between pictures ends the program at once: every saved picture is
+// complete and reported already. During a picture, it lets the picture finish and be
+// saved; a second signal ends the program at once (the handler is reset).
 void on_stop(int) {
+    if (!receiving) _exit(0);
     stop_requested = true;
 }
 
@@ -174,15 +177,16 @@ int run(const Command& c) {
     monitor::Monitor m(source->rate(), c.settings, report);
     report.listening();
     uint8_t samples[4096];
-    for (;;) {
-        const bool stopping = stop_requested && !m.receiving();
-        const size_t n = stopping ? 0 : source->read(samples, sizeof samples);
-        if (n == 0 && (stopping || !c.settings.live)) break;
+    while (!(stop_requested && !m.receiving())) {
+        const size_t n = source->read(samples, sizeof samples);
+        if (n == 0 && !c.settings.live) break;
         m.feed(samples, n);
+        receiving = m.receiving();
         m.reap_commands();
     }
+    receiving = true;
     m.finish();
-    m.reap_commands();
+    m.wait_for_commands();
     report.end_line();
     if (!source->error().empty())
         return input_error(c.input + ": " + source->error() + "; read up to there");

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +142,18 @@ void Monitor::reap_commands() {
                             std::to_string(WTERMSIG(status)));
         return true;
     });
+}
+
+} // namespace monitor
+
+namespace monitor {
+
+void Monitor::wait_for_commands() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!commands_.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        reap_commands();
+    }
 }
 
 } // namespace monitor

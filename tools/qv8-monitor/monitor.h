@@ -30,6 +30,9 @@ class Monitor {
     void finish(); // the input has ended: a picture in progress is saved
     bool receiving() const { return detector_.receiving(); }
     void reap_commands(); // reports --exec programs that have ended
+    // Before the program ends: gives --exec programs a moment to end and be reported;
+    // those that run on are left running.
+    void wait_for_commands();
 
   private:
     void keep_history(const uint8_t* samples, size_t count);
