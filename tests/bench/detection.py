@@ -80,7 +80,7 @@ def main():
     pairs, false = match(truth, found)
 
     print(f"recording: {seconds / 60:.1f} min, {len(truth)} pictures, seed {seed}")
-    print("| SNR dB | sent | found | missed | lines right | start error max (ms) | mean (ms) | pixels within 2 levels (worst) |")
+    print("| SNR dB | sent | found | missed | lines right | start error max (ms) | mean (ms) | pictures >= 98% within 2 levels (worst) |")
     print("|---|---|---|---|---|---|---|---|")
     for snr in sorted({t["snr"] for t in truth}, reverse=True):
         rows = [(t, f) for t, f in pairs if t["snr"] == snr]
@@ -89,7 +89,8 @@ def main():
         right = sum(1 for t, f in hits if f[1] == t["lines"])
         worst = "-"
         if snr >= 20 and hits:
-            worst = f"{min(agreement(build, raw, t, f[2], work) for t, f in hits) * 100:.2f}%"
+            shares = [agreement(build, raw, t, f[2], work) for t, f in hits]
+            worst = f"{sum(1 for a in shares if a >= 0.98)} of {len(shares)} ({min(shares) * 100:.1f}%)"
         print(f"| {snr:g} | {len(rows)} | {len(hits)} | {len(rows) - len(hits)} | {right} | "
               f"{max(errors, default=0):.1f} | {sum(errors) / max(len(errors), 1):.1f} | {worst} |")
     print(f"false pictures: {len(false)}")

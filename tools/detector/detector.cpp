@@ -12,6 +12,9 @@ constexpr double lines_per_second = 15.0;
 constexpr double period_tolerance = 0.03; // senders' clocks differ by a few percent
 constexpr double jitter_seconds = 0.002;  // a sync's edge against the run's cadence
 constexpr double shortest_sync_seconds = 0.0035;
+constexpr double longest_sync_seconds = 0.014;
+constexpr double sync_spread_seconds = 0.003; // one run's syncs against their mean
+constexpr double weakest_sync = 0.25;         // of the run's mean power (-6 dB)
 constexpr int most_missing = 3; // line periods without a sync that end a picture
 constexpr double hysteresis_hz = 60;
 
@@ -58,53 +61,71 @@ void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
     const std::complex<double> smooth = average2_.add(average1_.add(sum));
     const std::complex<double> turn = turns_.add(smooth * std::conj(previous_));
     previous_ = smooth;
-    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / (2 * std::numbers::pi), events);
+    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / (2 * std::numbers::pi),
+                   std::norm(smooth), events);
     check_end(events);
 }
 
-void Detector::take_frequency(double hz, std::vector<Event>& events) {
+void Detector::take_frequency(double hz, double power, std::vector<Event>& events) {
     if (!low_ && hz <= threshold_hz_) {
         low_ = true;
         low_since_ = now();
+        low_power_ = 0;
+        low_blocks_ = 0;
     } else if (low_ && hz > threshold_hz_ + hysteresis_hz) {
         low_ = false;
         const double length = now() - low_since_;
-        if (length >= shortest_sync_seconds * rate_) take_pulse(now(), length, events);
+        if (length >= shortest_sync_seconds * rate_)
+            take_pulse({now(), length, low_power_ / std::max(1, low_blocks_)}, events);
     }
+    low_power_ += power;
+    ++low_blocks_;
 }
 
 double Detector::period_of(const Pulse& p) const {
     return p.steps > 0 ? (p.end - p.first_end) / p.steps : line_;
 }
 
-// The pulse as the next sync of the longest run it continues, one to three line
-// periods on, or as the first of a run of its own.
-Detector::Pulse Detector::chained(double end, double length) const {
-    Pulse best{end, length, 1, 0, end, length};
+// The pulse as the next sync of the longest run it continues, or as the first of a run
+// of its own. A run's first pulse may be long (a header's last tone runs into the first
+// sync); the others are sync-sized and alike, one to three line periods apart, except
+// that the second follows the first directly (a run does not start on a stray pulse),
+// and of the run's strength (noise after a picture's end is much weaker).
+Detector::Pulse Detector::chained(const Low& low) const {
+    const double end = low.end, length = low.length;
+    Pulse best{end, length, 1, 0, end, length, low.power};
+    if (length > longest_sync_seconds * rate_) return best;
     double best_error = 0;
     for (const Pulse& p : recent_) {
         const double since = end - p.end;
         const double period = period_of(p);
         const long steps = std::lround(since / period);
         const double error = std::abs(since - double(steps) * period);
-        if (steps < 1 || steps > most_missing || error > jitter_seconds * rate_) continue;
+        if (steps < 1 || steps > (p.count == 1 ? 1 : most_missing) || error > jitter_seconds * rate_)
+            continue;
         const double run_period = (end - p.first_end) / double(p.steps + steps);
         if (std::abs(run_period - line_) > period_tolerance * line_) continue;
+        if (p.count > 1 && (std::abs(length - p.sync_length) > sync_spread_seconds * rate_ ||
+                            low.power < p.power * weakest_sync))
+            continue;
         if (p.count + 1 < best.count || (p.count + 1 == best.count && error >= best_error))
             continue;
-        // A long low tone before the first sync (a header's stop bit) makes the first
-        // pulse long: the run's sync length is its shorter one.
-        best = {end, length, p.count + 1, p.steps + int(steps), p.first_end,
-                std::min(p.sync_length, length)};
+        const auto mean = [&](double of_run, double v) {
+            return p.count == 1 ? v : (of_run * (p.count - 1) + v) / p.count;
+        };
+        best = {end,         length,
+                p.count + 1, p.steps + int(steps),
+                p.first_end, mean(p.sync_length, length),
+                mean(p.power, low.power)};
         best_error = error;
     }
     return best;
 }
 
-void Detector::take_pulse(double end, double length, std::vector<Event>& events) {
-    const Pulse p = chained(end, length);
+void Detector::take_pulse(const Low& low, std::vector<Event>& events) {
+    const Pulse p = chained(low);
     recent_.push_back(p);
-    while (recent_.front().end < end - (most_missing + period_tolerance) * line_)
+    while (recent_.front().end < low.end - (most_missing + period_tolerance) * line_)
         recent_.pop_front();
     if (receiving_) {
         if (p.first_end == last_.first_end) follow(p);

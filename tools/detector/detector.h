@@ -65,13 +65,18 @@ class Detector {
         int count;         // pulses in the run it ends
         int steps;         // line periods from the run's first pulse
         double first_end;  // the run's first pulse
-        double sync_length;
+        double sync_length; // the mean length of the run's pulses after the first
+        double power;       // their mean power
+    };
+    // A stretch of low tone: where it rose above the threshold, its length and power.
+    struct Low {
+        double end, length, power;
     };
 
     void take_block(std::complex<float> sum, std::vector<Event>& events);
-    void take_frequency(double hz, std::vector<Event>& events);
-    void take_pulse(double end, double length, std::vector<Event>& events);
-    Pulse chained(double end, double length) const;
+    void take_frequency(double hz, double power, std::vector<Event>& events);
+    void take_pulse(const Low& low, std::vector<Event>& events);
+    Pulse chained(const Low& low) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
     void check_end(std::vector<Event>& events);
@@ -97,6 +102,8 @@ class Detector {
 
     bool low_ = false;
     double low_since_ = 0;
+    double low_power_ = 0; // summed over the low stretch
+    int low_blocks_ = 0;
     uint64_t position_ = 0;
 
     std::deque<Pulse> recent_;
