@@ -13,6 +13,8 @@ wait_for() { # DESCRIPTION COMMAND...
     fail "waited in vain for $what"
 }
 
+has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" = "$2" ]; } # FILE COUNT
+
 within_two_levels() { # A.png B.png
     local differ
     differ=$(compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1) || true
@@ -83,13 +85,13 @@ printf '#!/bin/sh\necho "$1" >>"%s/exec.txt"\n' "$PWD" >record.sh
 printf '#!/bin/sh\necho $$ >>"%s/hung.txt"\nexec sleep 60\n' "$PWD" >hang.sh
 chmod +x record.sh hang.sh
 "$MONITOR" --out exec --exec "$PWD/record.sh" band.wav >exec.tsv 2>/dev/null
-wait_for "--exec to record both pictures" test "$(wc -l <exec.txt 2>/dev/null)" = 2
+wait_for "--exec to record both pictures" has_lines exec.txt 2
 [ "$(cat exec.txt)" = "$(cut -f3 exec.tsv)" ] || fail "--exec got $(cat exec.txt)"
 "$MONITOR" --out fails --exec false band.wav >fails.tsv 2>fails.txt || fail "a failing --exec stopped the monitor"
 [ "$(wc -l <fails.tsv)" = 2 ] || fail "with a failing --exec: $(cat fails.tsv)"
 grep -q "failed with status 1" fails.txt || fail "the failing --exec was not reported: $(cat fails.txt)"
 "$MONITOR" --out hangs --exec "$PWD/hang.sh" band.wav >hangs.tsv 2>/dev/null
-wait_for "the hanging --exec programs" test "$(wc -l <hung.txt 2>/dev/null)" = 2
+wait_for "the hanging --exec programs" has_lines hung.txt 2
 kill $(cat hung.txt) 2>/dev/null || true
 [ "$(wc -l <hangs.tsv)" = 2 ] || fail "with a hanging --exec: $(cat hangs.tsv)"
 "$MONITOR" --quiet --out missing --exec no-such-program-qv8 band.wav >missing.tsv 2>/dev/null \
