@@ -3,30 +3,16 @@
 # of their last line, and SIGTERM in the middle of a picture still saves it.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
+source "$QV8_SOURCE/tests/e2e/sound_lib.sh"
 MONITOR="$QV8_PREFIX/bin/qv8-monitor"
 
 skip() { echo "test_monitor_pulse: skipped: $*"; exit 0; }
 command -v pulseaudio >/dev/null && command -v paplay >/dev/null && command -v pactl >/dev/null \
     || skip "pulseaudio or its tools are not installed"
 
-export XDG_RUNTIME_DIR="$PWD/runtime" PULSE_RUNTIME_PATH="$PWD/runtime/pulse" HOME="$PWD"
-mkdir -p "$PULSE_RUNTIME_PATH"
-chmod 700 "$XDG_RUNTIME_DIR"
-cat >server.pa <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=air rate=48000 channels=1 format=s16le
-set-default-sink air
-set-default-source air.monitor
-PA
-pulseaudio -n -F server.pa --daemonize=no --exit-idle-time=-1 --disallow-exit=yes \
-    --use-pid-file=no --system=no >pulse.log 2>&1 &
-server=$!
+start_pulse
 monitor=
-trap 'kill $server 2>/dev/null || true; [ -z "$monitor" ] || kill -9 $monitor 2>/dev/null || true' EXIT
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || skip "PulseAudio did not start: $(tail -n 3 pulse.log)"
-echo "leak:libpulse.so" >lsan.supp
-export LSAN_OPTIONS="suppressions=$PWD/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+trap 'kill $pulse_server 2>/dev/null || true; [ -z "$monitor" ] || kill -9 $monitor 2>/dev/null || true' EXIT
 export SDL_AUDIODRIVER=pulseaudio
 
 python3 -c "
