@@ -108,6 +108,7 @@ void Monitor::save(const detector::Picture& p) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         return;
     }
+    report_.clear_line();
     std::printf("%.3f\t%d\t%s\n", p.start / rate_, p.lines, target.c_str());
     std::fflush(stdout);
     report_.saved(target.filename().string(), p.lines);

@@ -54,6 +54,11 @@ void Report::end_line() {
     line_open_ = false;
 }
 
+void Report::clear_line() {
+    if (line_open_) std::fputs("\r\033[K", stderr);
+    line_open_ = false;
+}
+
 void Report::log(const std::string& line) {
     end_line();
     std::fprintf(stderr, "qv8-monitor: %s\n", line.c_str());

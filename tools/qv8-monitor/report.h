@@ -20,7 +20,8 @@ class Report {
     void saved(const std::string& name, int lines);
     // Problems that do not stop listening (a save, an --exec program, the device).
     void problem(const std::string& message);
-    void end_line(); // leaves the status line before the program ends
+    void end_line();   // leaves the status line before the program ends
+    void clear_line(); // wipes it, so that a line on standard output starts clean
 
   private:
     void refresh(bool now);
