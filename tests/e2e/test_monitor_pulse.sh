@@ -1,6 +1,7 @@
 # qv8-monitor listening live through a PulseAudio of the test's own (a null sink, its
 # monitor the default source): pictures played with gaps are each saved within a second
-# of their last line, and SIGTERM in the middle of a picture still saves it.
+# of their last line, SIGTERM in the middle of a picture still saves it, and a sound
+# input that goes away is reported and taken up again when it is back.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 source "$QV8_SOURCE/tests/e2e/sound_lib.sh"
@@ -74,4 +75,19 @@ wait $monitor || fail "the monitor ended with $? after SIGTERM mid-picture"
 monitor=
 [ "$(wc -l <term.tsv)" = 1 ] && [ "$(cut -f2 term.tsv)" -ge 110 ] \
     || fail "after SIGTERM mid-picture: $(cat term.tsv) $(cat term.txt)"
+# The source goes away and comes back: reported, reopened, and pictures are found again.
+"$MONITOR" --out lost >lost.tsv 2>lost.txt &
+monitor=$!
+wait_for "the monitor to listen" 10 recording
+pactl unload-module "$(pactl list short modules | awk '/module-null-sink/ { print $1 }')"
+wait_for "the lost input to be reported" 10 grep -q "sound input was lost" lost.txt
+pactl load-module module-null-sink sink_name=air rate=48000 channels=1 format=s16le >/dev/null
+pactl set-default-source air.monitor
+wait_for "the input to be taken up again" 10 grep -q "sound input is back" lost.txt
+wait_for "the monitor to listen again" 10 recording
+paplay plain.voc
+wait_for "a picture after the input came back" 3 more_lines lost.tsv 0
+kill -TERM $monitor
+wait $monitor || fail "the monitor ended with $? after the input came back"
+monitor=
 echo "test_monitor_pulse: ok"
