@@ -40,3 +40,27 @@ recorded_samples() { tail -c +33 "$1" | head -c -1; }
 # to the end: an early exit would break od's pipe and fail the pipeline.
 first_sound() { od -An -tu1 -v -w1 "$1" | awk '$1 != 128 && !f { f = NR } END { print f - 1 }'; }
 last_sound() { od -An -tu1 -v -w1 "$1" | awk '$1 != 128 { l = NR } END { print l - 1 }'; }
+
+# A PulseAudio of the test's own in the test's folder: a null sink "air" at 48000 Hz mono,
+# its monitor the default source. Its process id goes to pulse_server (the caller stops
+# it); the test is skipped (its skip function) when the server does not start.
+start_pulse() {
+    export XDG_RUNTIME_DIR="$PWD/runtime" PULSE_RUNTIME_PATH="$PWD/runtime/pulse" HOME="$PWD"
+    mkdir -p "$PULSE_RUNTIME_PATH"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    cat >server.pa <<'PA'
+load-module module-native-protocol-unix
+load-module module-null-sink sink_name=air rate=48000 channels=1 format=s16le
+set-default-sink air
+set-default-source air.monitor
+PA
+    pulseaudio -n -F server.pa --daemonize=no --exit-idle-time=-1 --disallow-exit=yes \
+        --use-pid-file=no --system=no >pulse.log 2>&1 &
+    pulse_server=$!
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || skip "PulseAudio did not start: $(tail -n 3 pulse.log)"
+    # libpulse keeps a few small blocks of its own until the process ends; the sanitizer
+    # build must not count them as the program's.
+    echo "leak:libpulse.so" >lsan.supp
+    export LSAN_OPTIONS="suppressions=$PWD/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}

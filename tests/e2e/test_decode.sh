@@ -58,7 +58,7 @@ expect_failure "too large" "$ENCODE" /dev/zero out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
 expect_failure "no such file" "$DECODE" missing.voc out.png
-expect_failure "not a VOC file" "$DECODE" junk.bin out.png
+expect_failure "not a sound file" "$DECODE" junk.bin out.png
 expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
 expect_failure "--contrast" "$DECODE" --contrast 40 TEMP.VOC out.png
 
@@ -104,6 +104,33 @@ expect_failure "--demod needs" "$DECODE" --demod fast TEMP.VOC out.png
 expect_failure "no sound" "$DECODE" --demod robust silent.voc out.png
 "$ENCODE" --rate 4000 test.pgm slow4000.voc
 expect_failure "takes 6100 to" "$DECODE" --demod robust slow4000.voc out.png
+
+# Other sound files and pipes give the picture of the VOC: the same at the VOC's own rate,
+# within the decoder's rate effects at other rates: line lengths in whole samples move
+# the checkerboard's edges by a column (at most 2% of pixels more than two levels apart).
+within_two_levels() { # A.png B.png
+    local differ
+    differ=$(compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1) || true
+    [ "${differ%% *}" -le 1321 ] || fail "$2: $differ pixels differ from $1 by more than two levels"
+}
+sox TEMP.VOC -b 16 same_rate.wav && "$DECODE" same_rate.wav same_rate.png
+cmp -s same_rate.png window.png || fail "a 16-bit WAV at 12048 Hz decodes otherwise"
+sox TEMP.VOC same_rate.flac && "$DECODE" same_rate.flac flac.png
+cmp -s flac.png window.png || fail "a FLAC file decodes otherwise"
+sox TEMP.VOC -t raw -e unsigned -b 8 - | "$DECODE" --raw u8 --rate 12048 - u8.png
+cmp -s u8.png window.png || fail "raw u8 on standard input decodes otherwise"
+sox TEMP.VOC -t raw -e signed -b 16 - | "$DECODE" --raw s16le --rate 12048 - s16.png
+cmp -s s16.png window.png || fail "raw s16le on standard input decodes otherwise"
+sox TEMP.VOC -t wav - 2>/dev/null | "$DECODE" - piped.png
+cmp -s piped.png window.png || fail "a WAV stream on standard input decodes otherwise"
+for rate in 12000 44100 48000; do
+    sox TEMP.VOC -b 16 -r $rate at_$rate.wav && "$DECODE" at_$rate.wav at_$rate.png \
+        || fail "a WAV at $rate Hz did not decode"
+    within_two_levels window.png at_$rate.png
+done
+expect_failure "--raw and --rate" "$DECODE" --raw u8 - out.png
+expect_failure "--raw needs" "$DECODE" --raw s8 --rate 8000 - out.png
+expect_failure "standard input only" "$DECODE" --raw u8 --rate 8000 same_rate.wav out.png
 
 # --vis adds the 910 ms leader: 10964 samples at 12048 Hz. --rate 8000 is a type-1 block.
 "$ENCODE" --vis test.pgm vis.voc

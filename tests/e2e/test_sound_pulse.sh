@@ -11,25 +11,8 @@ command -v pulseaudio >/dev/null && command -v paplay >/dev/null && command -v p
 
 prepare_folder
 make_signal
-export XDG_RUNTIME_DIR="$PWD/runtime" PULSE_RUNTIME_PATH="$PWD/runtime/pulse" HOME="$PWD"
-mkdir -p "$PULSE_RUNTIME_PATH"
-chmod 700 "$XDG_RUNTIME_DIR"
-cat >server.pa <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=air rate=48000 channels=1 format=s16le
-set-default-sink air
-set-default-source air.monitor
-PA
-pulseaudio -n -F server.pa --daemonize=no --exit-idle-time=-1 --disallow-exit=yes \
-    --use-pid-file=no --system=no >pulse.log 2>&1 &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || skip "PulseAudio did not start: $(tail -n 3 pulse.log)"
-
-# libpulse keeps a few small blocks of its own until the process ends; the sanitizer
-# build must not count them as qv8's.
-export LSAN_OPTIONS="suppressions=$QV8_SOURCE/tests/lsan.supp"
+start_pulse
+trap 'kill $pulse_server 2>/dev/null || true' EXIT
 
 # qv8 records for 12 s; the signal starts a second in.
 SDL_AUDIODRIVER=pulseaudio QV_KEYS="SPACE F2 WAIT:12000 ESC WAIT:8000 SNAP:received.png F10" \

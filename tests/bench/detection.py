@@ -1,0 +1,109 @@
+"""Measures qv8-monitor on a synthetic band recording (band_recording): pictures found,
+missed and false per SNR, start errors, the saved pictures against the decoder's own
+decode of the same audio cut 50 ms before the true first sync, speed and memory.
+
+usage: python3 tests/bench/detection.py BUILD_DIR [MINUTES] [SEED]
+(a release build: cmake --preset release && cmake --build --preset release)
+"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+from png_index import read_indices
+
+RATE = 12048
+
+
+def run_monitor(build, raw, out):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall = time.monotonic()
+    with open(raw, "rb") as stdin:
+        found = subprocess.run(
+            [f"{build}/tools/qv8-monitor", "--quiet", "--raw", "u8", "--rate", str(RATE),
+             "--out", out, "-"], stdin=stdin, capture_output=True, text=True, check=True).stdout
+    wall = time.monotonic() - wall
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+    rows = [line.split("\t") for line in found.splitlines()]
+    return [(float(s), int(n), p) for s, n, p in rows], cpu, wall, after.ru_maxrss
+
+
+def match(truth, found):
+    """Each true picture takes the found one nearest its start within a line period."""
+    taken, pairs = set(), []
+    for t in truth:
+        best = None
+        for i, f in enumerate(found):
+            error = abs(f[0] - t["start"])
+            if i not in taken and error <= t["period"] and (best is None or error < best[1]):
+                best = (i, error)
+        if best:
+            taken.add(best[0])
+        pairs.append((t, found[best[0]] if best else None))
+    false = [f for i, f in enumerate(found) if i not in taken]
+    return pairs, false
+
+
+def agreement(build, raw, t, saved, work):
+    """Share of pixels within two levels of the decoder's own decode of the audio cut
+    50 ms before the true first sync, to the end of the last line."""
+    first = int((t["start"] - 0.05) * RATE)
+    last = int((t["start"] + t["lines"] * t["period"]) * RATE) + 1
+    with open(raw, "rb") as f:
+        f.seek(first)
+        audio = f.read(last - first)
+    ref = os.path.join(work, "ref.png")
+    subprocess.run([f"{build}/tools/qv8-decode", "--raw", "u8", "--rate", str(RATE), "-", ref],
+                   input=audio, check=True)
+    a, b = read_indices(ref), read_indices(saved)
+    close = sum(1 for ra, rb in zip(a, b) for x, y in zip(ra, rb) if abs(x - y) <= 2)
+    return close / (257 * 257)
+
+
+def main():
+    build = sys.argv[1]
+    minutes = sys.argv[2] if len(sys.argv) > 2 else "60"
+    seed = sys.argv[3] if len(sys.argv) > 3 else "1"
+    work = tempfile.mkdtemp(prefix="qv8-detection-")
+    raw, truth_path = os.path.join(work, "band.raw"), os.path.join(work, "truth.tsv")
+    subprocess.run([f"{build}/tests/band_recording", raw, truth_path, minutes, seed], check=True)
+    truth = []
+    for line in open(truth_path):
+        start, lines, snr, period, what = line.rstrip("\n").split("\t")
+        truth.append({"start": float(start), "lines": int(lines), "snr": float(snr),
+                      "period": float(period), "what": what})
+    found, cpu, wall, rss = run_monitor(build, raw, os.path.join(work, "pics"))
+    seconds = os.path.getsize(raw) / RATE
+    pairs, false = match(truth, found)
+
+    print(f"recording: {seconds / 60:.1f} min, {len(truth)} pictures, seed {seed}")
+    print("| SNR dB | sent | found | missed | lines right | start error max (ms) | mean (ms) | pictures >= 98% within 2 levels (worst) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for snr in sorted({t["snr"] for t in truth}, reverse=True):
+        rows = [(t, f) for t, f in pairs if t["snr"] == snr]
+        hits = [(t, f) for t, f in rows if f]
+        errors = [abs(f[0] - t["start"]) * 1000 for t, f in hits]
+        right = sum(1 for t, f in hits if f[1] == t["lines"])
+        worst = "-"
+        if snr >= 20 and hits:
+            shares = [agreement(build, raw, t, f[2], work) for t, f in hits]
+            worst = f"{sum(1 for a in shares if a >= 0.98)} of {len(shares)} ({min(shares) * 100:.1f}%)"
+        print(f"| {snr:g} | {len(rows)} | {len(hits)} | {len(rows) - len(hits)} | {right} | "
+              f"{max(errors, default=0):.1f} | {sum(errors) / max(len(errors), 1):.1f} | {worst} |")
+    print(f"false pictures: {len(false)}")
+    for f in false:
+        print(f"  false: {f[0]:.3f} s, {f[1]} lines")
+    for t, f in pairs:
+        if not f:
+            print(f"  missed: {t['start']:.3f} s {t['snr']:g} dB {t['what']}")
+        elif f[1] != t["lines"]:
+            print(f"  lines: {t['start']:.3f} s {t['snr']:g} dB {t['what']}: {f[1]} of {t['lines']}")
+    print(f"speed: {seconds / cpu:.0f}x real time on one core ({cpu:.1f} s CPU, {wall:.1f} s wall), "
+          f"max RSS {rss / 1024:.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,143 @@
+// The picture detector on synthetic recordings: what it finds, where each picture starts
+// and how many lines it has.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/unit/band_signal.h"
+#include "tools/detector/detector.h"
+
+namespace {
+
+constexpr double rate = 12048;
+constexpr double amplitude = 0.6;
+
+struct Found {
+    double start; // seconds
+    int lines;
+};
+
+struct Case {
+    std::string name;
+    std::function<std::vector<Found>(band::Recording&)> send; // returns the truth
+    double rate = ::rate;
+};
+
+std::vector<Found> detect(const std::vector<uint8_t>& samples, double at_rate) {
+    detector::Detector d(at_rate);
+    std::vector<detector::Event> events;
+    // Odd-sized pieces, as a pipe hands them out.
+    for (size_t at = 0; at < samples.size(); at += 1237)
+        d.feed(samples.data() + at, std::min<size_t>(1237, samples.size() - at), events);
+    d.finish(events);
+    std::vector<Found> found;
+    for (const auto& e : events)
+        if (e.kind == detector::Event::ended)
+            found.push_back({e.picture.start / at_rate, e.picture.lines});
+    return found;
+}
+
+std::vector<Found> one(band::Recording& r, const band::Sender& s) {
+    r.silence(0.5);
+    const double start = r.picture(s, amplitude);
+    r.silence(1.0);
+    return {{start, s.lines}};
+}
+
+class DetectorCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DetectorCase, FindsEachPictureAtItsFirstSync) {
+    band::Recording r(GetParam().rate);
+    const auto truth = GetParam().send(r);
+    const auto found = detect(r.samples(), GetParam().rate);
+    ASSERT_EQ(found.size(), truth.size());
+    for (size_t i = 0; i < truth.size(); ++i) {
+        EXPECT_NEAR(found[i].start, truth[i].start, 0.002) << "picture " << i;
+        EXPECT_EQ(found[i].lines, truth[i].lines) << "picture " << i;
+    }
+}
+
+const Case cases[] = {
+    {"Clean7ms", [](band::Recording& r) { return one(r, {}); }},
+    {"Sync6ms", [](band::Recording& r) { return one(r, {.sync_seconds = 0.006}); }},
+    {"Sync5ms", [](band::Recording& r) { return one(r, {.sync_seconds = 0.005}); }},
+    {"ClockFast", [](band::Recording& r) { return one(r, {.clock = 0.99}); }},
+    {"ClockSlow", [](band::Recording& r) { return one(r, {.clock = 1.01}); }},
+    {"WithHeader", [](band::Recording& r) { return one(r, {.header = true}); }},
+    {"At44100", [](band::Recording& r) { return one(r, {}); }, 44100},
+    {"At8000", [](band::Recording& r) { return one(r, {.sync_seconds = 0.006}); }, 8000},
+    {"CutShort", [](band::Recording& r) { return one(r, {.lines = 40}); }},
+    {"TooShort", [](band::Recording& r) {
+         one(r, {.lines = 12});
+         return std::vector<Found>{};
+     }},
+    {"BackToBack",
+     [](band::Recording& r) {
+         r.silence(0.3);
+         const double first = r.picture({}, amplitude);
+         r.silence(0.12); // under two line periods
+         const double second = r.picture({.sync_seconds = 0.006}, amplitude);
+         r.silence(0.5);
+         return std::vector<Found>{{first, 120}, {second, 120}};
+     }},
+    {"BackToBackWithHeader",
+     [](band::Recording& r) {
+         r.silence(0.3);
+         const double first = r.picture({}, amplitude);
+         const double second = r.picture({.header = true}, amplitude);
+         r.silence(0.5);
+         return std::vector<Found>{{first, 120}, {second, 120}};
+     }},
+    {"LongerThanTheWindow",
+     [](band::Recording& r) {
+         r.silence(0.3);
+         const double start = r.picture({.lines = 200}, amplitude);
+         r.silence(0.5);
+         // The window holds 128 lines: the rest is a picture of its own.
+         return std::vector<Found>{{start, 128}, {start + 128 / 15.0, 72}};
+     }},
+    {"Carrier",
+     [](band::Recording& r) {
+         r.tone(1200, 20, amplitude);
+         return std::vector<Found>{};
+     }},
+    {"Speech",
+     [](band::Recording& r) {
+         r.speech(30, amplitude);
+         r.add_noise(band::noise_for(amplitude, 20, rate));
+         return std::vector<Found>{};
+     }},
+    {"Noise",
+     [](band::Recording& r) {
+         r.silence(30);
+         r.add_noise(0.2);
+         return std::vector<Found>{};
+     }},
+    {"PictureAt10dB",
+     [](band::Recording& r) {
+         auto truth = one(r, {.header = true});
+         r.add_noise(band::noise_for(amplitude, 10, rate));
+         return truth;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorCase, ::testing::ValuesIn(cases),
+                         [](const auto& c) { return c.param.name; });
+
+TEST(Detector, ReportsTheStartWhileReceiving) {
+    band::Recording r(rate);
+    r.silence(0.2);
+    r.picture({.lines = 30}, amplitude);
+    const auto samples = r.samples();
+    detector::Detector d(rate);
+    std::vector<detector::Event> events;
+    const size_t twenty_lines = size_t(20 / 15.0 * rate) + size_t(0.2 * rate);
+    d.feed(samples.data(), twenty_lines, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, detector::Event::started);
+    EXPECT_TRUE(d.receiving());
+    EXPECT_GE(d.lines(), 16);
+}
+
+} // namespace

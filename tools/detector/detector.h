@@ -1,0 +1,117 @@
+// Finds 8-second black-and-white pictures in a stream of samples: line syncs (a tone at
+// or below the sync threshold, 5 to 10 ms) repeating at 15 lines a second within a few
+// percent. Streaming: memory stays bounded however long the input runs.
+#pragma once
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace detector {
+
+// Positions are in input samples from the start of the input.
+struct Picture {
+    double start = 0; // the first line sync's start
+    double end = 0;   // the end of the last line (0 while receiving)
+    int lines = 0;
+};
+
+struct Event {
+    enum Kind { started, ended } kind;
+    Picture picture;
+};
+
+// A picture starts with a run of this many line syncs and holds at most this many lines.
+constexpr int syncs_to_start = 16;
+constexpr int most_lines = 128;
+
+// The sum of the last n complex values.
+class MovingSum {
+  public:
+    explicit MovingSum(size_t n) : values_(n) {}
+    std::complex<double> add(std::complex<double> v) {
+        sum_ += v - values_[at_];
+        values_[at_] = v;
+        at_ = at_ + 1 == values_.size() ? 0 : at_ + 1;
+        return sum_;
+    }
+    size_t size() const { return values_.size(); }
+
+  private:
+    std::vector<std::complex<double>> values_;
+    size_t at_ = 0;
+    std::complex<double> sum_{};
+};
+
+class Detector {
+  public:
+    // rate: samples per second; sync_hz: the decoder's sync threshold.
+    explicit Detector(double rate, int sync_hz = 1350);
+
+    // Takes 8-bit unsigned samples; appends what they complete to events, in order.
+    void feed(const uint8_t* samples, size_t count, std::vector<Event>& events);
+    // The input has ended: a picture in progress ends here.
+    void finish(std::vector<Event>& events);
+
+    bool receiving() const { return receiving_; }
+    int lines() const { return picture_.lines; } // of the picture being received
+    uint64_t position() const { return position_; }
+
+  private:
+    struct Pulse {
+        double end;        // where the tone rose above the threshold
+        double length;     // how long it stayed below
+        int count;         // pulses in the run it ends
+        int steps;         // line periods from the run's first pulse
+        double first_end;  // the run's first pulse
+        double sync_length; // the mean length of the run's pulses after the first
+        double power;       // their mean power
+    };
+    // A stretch of low tone: where it rose above the threshold, its length and power.
+    struct Low {
+        double end, length, power;
+    };
+
+    void take_block(std::complex<float> sum, std::vector<Event>& events);
+    void take_frequency(double hz, double power, std::vector<Event>& events);
+    void take_pulse(const Low& low, std::vector<Event>& events);
+    Pulse chained(const Low& low) const;
+    double period_of(const Pulse& p) const;
+    void follow(const Pulse& p);
+    void check_end(std::vector<Event>& events);
+    void end_picture(double end, std::vector<Event>& events);
+    void start_picture(const Pulse& p, std::vector<Event>& events);
+    double now() const { return double(position_) - delay_; }
+
+    double rate_;
+    double line_; // nominal line period, samples
+    double threshold_hz_;
+    double delay_;    // samples from an edge in the input to its edge in the frequency
+    int decimation_;
+    double decimated_rate_;
+
+    // The samples mixed down around the picture band and summed in blocks, two moving
+    // averages, then the average turn from one block to the next: its angle is the
+    // frequency.
+    std::complex<float> phasor_{1, 0}, turn_;
+    std::complex<float> block_{0, 0};
+    int in_block_ = 0;
+    MovingSum average1_, average2_, turns_;
+    std::complex<double> previous_{};
+
+    bool low_ = false;
+    double low_since_ = 0;
+    double low_power_ = 0; // summed over the low stretch
+    int low_blocks_ = 0;
+    uint64_t position_ = 0;
+
+    std::deque<Pulse> recent_;
+    bool receiving_ = false;
+    Picture picture_;
+    Pulse last_{};         // the picture's latest sync
+    double last_end_ = -1; // where the latest picture ended
+    double pending_end_ = 0;
+};
+
+} // namespace detector

@@ -1,0 +1,234 @@
+#include "tools/picture_window/picture_window.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <system_error>
+
+#include "platform/bytes.h"
+#include "platform/graphics/graphics.h"
+#include "platform/gxkit/gxkit.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+#include "platform/sbkit/voc.h"
+#include "platform/vga/vga.h"
+#include "src/decode/pix_bw64.h"
+#include "src/decode/pix_stuf.h"
+#include "src/files/pcx_pix.h"
+#include "src/qv.h"
+#include "src/ui/util.h"
+
+// After the DOS layer, whose O_ names the C library's macros would hide.
+#include <fcntl.h>
+
+namespace fs = std::filesystem;
+
+namespace picture_window {
+
+namespace {
+
+// The window on the 640 x 480 screen.
+constexpr int left = 343, top = 101, size = 257;
+
+// The receiver's screen as start-up leaves it, in memory, and the decoder's carried
+// state as at start-up, so that every decode starts alike.
+void fresh_screen() {
+    platform::reset();
+    vga::set_mode(640, 480);
+    bgi::settextjustify(bgi::LEFT_TEXT, bgi::BOTTOM_TEXT);
+    qv::horiz_pulse = 0;
+    qv::skipping = 0;
+    qv::pixel_on_off = 1;
+    qv::n6 = qv::n9 = qv::timep = qv::timen = 0;
+}
+
+bool write_png(const fs::path& path) {
+    const vga::Screen& screen = vga::screen();
+    std::vector<uint8_t> window;
+    for (int y = top; y < top + size; ++y) {
+        const auto row = screen.pixels.begin() + y * screen.width;
+        window.insert(window.end(), row + left, row + left + size);
+    }
+    return host::write_png(host::Frame{size, size, window.data(), &screen.dac}, path.string());
+}
+
+// Through the receiver's own PCX save, which writes FILE_NAME in the current folder.
+bool write_pcx(const fs::path& path, std::string& error) {
+    static uint8_t work_area[10000];
+    WorkFolder folder;
+    if (!folder.enter(error)) return false;
+    qv::gxtype = 37;
+    gx::gxSetBuffer(work_area, sizeof work_area);
+    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "OUT.PCX");
+    qv::pcx_save();
+    std::error_code ec;
+    fs::copy_file(folder.path() / "OUT.PCX", path, fs::copy_options::overwrite_existing, ec);
+    if (ec) error = "the picture could not be saved as PCX";
+    return !ec;
+}
+
+} // namespace
+
+bool WorkFolder::enter(std::string& error) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "qv8-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+        error = "cannot make a temporary folder";
+        return false;
+    }
+    folder_ = pattern;
+    old_folder_ = fs::current_path(ec);
+    if (!ec) fs::current_path(folder_, ec);
+    if (ec) {
+        error = ec.message();
+        old_folder_.clear();
+    }
+    return !ec;
+}
+
+WorkFolder::~WorkFolder() {
+    std::error_code ec;
+    if (!old_folder_.empty()) fs::current_path(old_folder_, ec);
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+}
+
+// The decoder reads FILE_NAME (a DOS name of up to 13 characters) from the current
+// folder: the input is linked into a private folder under a name that fits.
+void paint(std::span<const uint8_t> entries) {
+    fresh_screen();
+    qv::toggle_gray_scale();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (const uint8_t entry = entries[size_t(y * size + x)])
+                bgi::putpixel(left + x, top + y, entry);
+}
+
+bool decode(const fs::path& voc, std::string& error) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(voc, ec);
+    WorkFolder folder;
+    if (!folder.enter(error)) return false;
+    fs::create_symlink(whole, folder.path() / "INPUT.VOC", ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    fresh_screen();
+    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "INPUT.VOC");
+    qv::pix64();
+    return true;
+}
+
+// Moves the finished file to target, or with keep_existing to the first of target,
+// STEM-2.EXT, STEM-3.EXT... that does not exist (checked and taken in one step).
+static bool place(const fs::path& temporary, fs::path& target, bool keep_existing) {
+    if (!keep_existing) return std::rename(temporary.c_str(), target.c_str()) == 0;
+    const fs::path stem = target.parent_path() / target.stem();
+    const std::string extension = target.extension().string();
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path candidate =
+            n == 1 ? target : fs::path(stem.string() + "-" + std::to_string(n) + extension);
+        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(),
+                      RENAME_NOREPLACE) == 0) {
+            target = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool save(fs::path& target, Format format, bool keep_existing, std::string& error) {
+    std::error_code ec;
+    target = fs::absolute(target, ec);
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".part");
+    const bool written = format == Format::png ? write_png(temporary) : write_pcx(temporary, error);
+    if (written && place(temporary, target, keep_existing)) return true;
+    if (error.empty()) error = written ? std::strerror(errno) : "cannot write";
+    fs::remove(temporary, ec);
+    return false;
+}
+
+bool VocWriter::open(const fs::path& path, unsigned rate) {
+    file_ = std::fopen(path.c_str(), "wb");
+    rate_ = rate;
+    if (!file_) return ok_ = false;
+    const auto header = sb::voc::file_header(0x0114);
+    ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+    return ok_;
+}
+
+void VocWriter::add(const uint8_t* samples, size_t count) {
+    constexpr size_t most = sb::voc::kMaxBlockLength - 12; // less the type-9 fields
+    while (count > 0) {
+        const size_t take = std::min(count, most - block_.size());
+        block_.insert(block_.end(), samples, samples + take);
+        samples += take;
+        count -= take;
+        if (block_.size() == most) flush_block();
+    }
+}
+
+// A type-9 block: its 24-bit length, the rate, 8 bits, mono, unsigned PCM, reserved.
+void VocWriter::flush_block() {
+    if (block_.empty() || !file_) return;
+    uint8_t head[16] = {sb::voc::SOUND_RATE};
+    platform::put_le(head + 1, uint32_t(block_.size() + 12), 3);
+    platform::put_le(head + 4, rate_, 4);
+    head[8] = 8;
+    head[9] = 1;
+    ok_ = ok_ && std::fwrite(head, 1, sizeof head, file_) == sizeof head &&
+          std::fwrite(block_.data(), 1, block_.size(), file_) == block_.size();
+    block_.clear();
+}
+
+bool VocWriter::close() {
+    if (!file_) return false;
+    flush_block();
+    const uint8_t end = sb::voc::END;
+    ok_ = ok_ && std::fwrite(&end, 1, 1, file_) == 1;
+    ok_ = std::fclose(file_) == 0 && ok_;
+    file_ = nullptr;
+    return ok_;
+}
+
+VocWriter::~VocWriter() {
+    if (file_) std::fclose(file_);
+}
+
+} // namespace picture_window
+
+namespace picture_window {
+
+const char* const decoder_settings_help =
+    "  --sync HZ      full cycles at or below it count as sync, 1000 to 1500 (1350)\n"
+    "  --black HZ     the darkest level, 1200 to 1600 (1500)\n"
+    "  --contrast HZ  hertz per level, 2 to 17 (12)\n";
+
+bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
+    struct Setting {
+        const char* option;
+        int low, high;
+        int16_t& value;
+    };
+    const Setting settings[] = {{"--sync", 1000, 1500, qv::sync},
+                                {"--black", 1200, 1600, qv::black},
+                                {"--contrast", 2, 17, qv::increment}};
+    for (const auto& s : settings) {
+        if (std::strcmp(argv[i], s.option) != 0) continue;
+        char* end = nullptr;
+        const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+        if (!end || end == argv[i] || *end != '\0' || v < s.low || v > s.high)
+            error = std::string(s.option) + " needs a whole number from " +
+                    std::to_string(s.low) + " to " + std::to_string(s.high);
+        else
+            s.value = int16_t(v);
+        return true;
+    }
+    return false;
+}
+
+} // namespace picture_window

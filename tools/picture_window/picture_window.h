@@ -1,0 +1,70 @@
+// The receiver's picture window as the tools use it: decode audio into it with the
+// program's own decoder on a screen in memory, and save it as PNG or PCX.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace picture_window {
+
+// Decodes a VOC file into the 257 x 257 window of a fresh headless screen, as F2 does
+// right after start-up, with the current sync, black and increment. False with a
+// message when the file cannot be handed to the decoder.
+bool decode(const std::filesystem::path& voc, std::string& error);
+
+// Paints a window of palette entries (257 x 257, row by row; 0 leaves a pixel unpainted)
+// on a fresh headless screen with the receiver's gray scale: another demodulator's picture,
+// saved as the decoder's is.
+void paint(std::span<const uint8_t> entries);
+
+enum class Format { png, pcx };
+// Writes the window: PNG 8-bit paletted (pixel values are palette entries), PCX as the
+// receiver saves it. The file appears complete under target or not at all. An existing
+// target is replaced, or with keep_existing kept: the picture then takes the first free
+// name of STEM-2.EXT, STEM-3.EXT... and target says which.
+bool save(std::filesystem::path& target, Format format, bool keep_existing, std::string& error);
+
+// 8-bit samples written as a voice file at their own rate (the decoder honours the rate
+// of each block), in as many blocks as their number needs.
+class VocWriter {
+  public:
+    bool open(const std::filesystem::path& path, unsigned rate);
+    void add(const uint8_t* samples, size_t count);
+    bool close(); // false when anything could not be written
+    ~VocWriter();
+
+  private:
+    void flush_block();
+    std::FILE* file_ = nullptr;
+    unsigned rate_ = 0;
+    std::vector<uint8_t> block_;
+    bool ok_ = true;
+};
+
+// A private folder that is the current folder while it lives (the decoder and the PCX
+// save work with DOS names in the current folder).
+class WorkFolder {
+  public:
+    bool enter(std::string& error);
+    const std::filesystem::path& path() const { return folder_; }
+    ~WorkFolder();
+
+  private:
+    std::filesystem::path folder_;
+    std::filesystem::path old_folder_;
+};
+
+} // namespace picture_window
+
+namespace picture_window {
+
+// The decoder's settings on a tool's command line: --sync, --black, --contrast with their
+// value at argv[i + 1]. Returns false when argv[i] is none of them; otherwise moves i
+// past the value and leaves a message in error when the value is bad.
+bool take_decoder_setting(int argc, char** argv, int& i, std::string& error);
+extern const char* const decoder_settings_help;
+
+} // namespace picture_window

@@ -1,0 +1,42 @@
+// What the monitor tells the operator on standard error: one status line refreshed in
+// place on a terminal (level, warnings, state), plain log lines otherwise, or nothing.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace monitor {
+
+class Report {
+  public:
+    enum class Mode { status_line, log, quiet };
+    explicit Report(Mode mode) : mode_(mode) {}
+
+    // The input level over the samples since the last refresh.
+    void level(const uint8_t* samples, size_t count);
+    void listening();
+    void receiving(int lines);
+    void saved(const std::string& name, int lines);
+    // Problems that do not stop listening (a save, an --exec program, the device).
+    void problem(const std::string& message);
+    void end_line();   // leaves the status line before the program ends
+    void clear_line(); // wipes it, so that a line on standard output starts clean
+
+  private:
+    void refresh(bool now);
+    void log(const std::string& line);
+    std::string level_text() const;
+
+    Mode mode_;
+    std::string state_ = "listening";
+    double sum_squares_ = 0;
+    size_t samples_ = 0;
+    bool clipped_ = false;
+    double dbfs_ = -99;
+    bool warned_quiet_ = false, warned_clipping_ = false;
+    std::chrono::steady_clock::time_point shown_{};
+    bool line_open_ = false;
+};
+
+} // namespace monitor
