@@ -41,9 +41,11 @@ enum : int {
     KEY_ENTER = 13,
     KEY_ESC = 27,
     KEY_SPACE = 32,
+    // clang-format off
     KEY_F1 = 315, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10,
     KEY_DEL = 339,
     KEY_ALT_F1 = 360, KEY_ALT_F2, KEY_ALT_F3, KEY_ALT_F4, KEY_ALT_F5, KEY_ALT_F6,
+    // clang-format on
 };
 
 // Interface colours (palette entries).

@@ -21,25 +21,38 @@ enum : int { O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2, O_BINARY = 0x8000 };
 #pragma pop_macro("O_RDWR")
 #pragma pop_macro("O_WRONLY")
 #pragma pop_macro("O_RDONLY")
-int open(const char* name, int mode);  // handle, or -1
-int creat(const char* name);           // create or truncate; handle, or -1
-int read(int handle, void* buf, unsigned len);        // bytes read, or -1
+int open(const char* name, int mode);          // handle, or -1
+int creat(const char* name);                   // create or truncate; handle, or -1
+int read(int handle, void* buf, unsigned len); // bytes read, or -1
 // write: bytes written, or -1; writing 0 bytes ends the file at the position, as on DOS.
 int write(int handle, const void* buf, unsigned len);
-int close(int handle);                 // 0, or -1
-long filelength(int handle);           // -1 on error
+int close(int handle);                           // 0, or -1
+long filelength(int handle);                     // -1 on error
 long lseek(int handle, long offset, int whence); // from 0 start, 1 here, 2 end; position or -1
-int rename(const char* from, const char* to); // 0; -1 when the target exists or on error
-int unlink(const char* name);          // 0, or -1
-int extended_error();                  // DOS extended error of the last failure (0 = none)
+int rename(const char* from, const char* to);    // 0; -1 when the target exists or on error
+int unlink(const char* name);                    // 0, or -1
+int extended_error(); // DOS extended error of the last failure (0 = none)
 
 // The DOS extended error codes this layer reports.
-enum : int { ERROR_INVALID_FUNCTION = 1, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3,
-             ERROR_TOO_MANY_OPEN_FILES = 4, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
-             ERROR_NOT_ENOUGH_MEMORY = 8, ERROR_INVALID_BLOCK = 9, ERROR_INVALID_ACCESS = 12,
-             ERROR_NOT_SAME_DEVICE = 17, ERROR_NO_MORE_FILES = 18, ERROR_WRITE_PROTECT = 19,
-             ERROR_GEN_FAILURE = 31, ERROR_DISK_FULL = 0x27, ERROR_FILE_EXISTS = 80,
-             ERROR_INVALID_PARAMETER = 87, ERROR_NEGATIVE_SEEK = 131 };
+enum : int {
+    ERROR_INVALID_FUNCTION = 1,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_TOO_MANY_OPEN_FILES = 4,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_INVALID_BLOCK = 9,
+    ERROR_INVALID_ACCESS = 12,
+    ERROR_NOT_SAME_DEVICE = 17,
+    ERROR_NO_MORE_FILES = 18,
+    ERROR_WRITE_PROTECT = 19,
+    ERROR_GEN_FAILURE = 31,
+    ERROR_DISK_FULL = 0x27,
+    ERROR_FILE_EXISTS = 80,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_NEGATIVE_SEEK = 131
+};
 
 // The Linux path a DOS name refers to (existing entries found case-insensitively;
 // a missing last component keeps its spelling, upper-cased).
@@ -49,8 +62,14 @@ std::string resolve(const char* name);
 // case-insensitively (FA_DIREC in attrib admits directories too), in case-insensitive
 // name order. Returns 0 when a file was found, -1 when none (more). ff_reserved holds
 // the search's number; a search that is never run to its end is dropped after 16 newer ones.
-enum : int { FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_LABEL = 0x08,
-             FA_DIREC = 0x10, FA_ARCH = 0x20 };
+enum : int {
+    FA_RDONLY = 0x01,
+    FA_HIDDEN = 0x02,
+    FA_SYSTEM = 0x04,
+    FA_LABEL = 0x08,
+    FA_DIREC = 0x10,
+    FA_ARCH = 0x20
+};
 struct ffblk {
     char ff_reserved[21];
     char ff_attrib;

@@ -1,7 +1,7 @@
 // DOS name rules over the Linux file system.
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "platform/ascii.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -32,7 +32,13 @@ enum : int { VGAHI = 2 }; // the mode detectgraph reports for VGA
 // fonts: DEFAULT_FONT is the 8 x 8 bitmap font; registerbgifont returns numbers above these,
 // handed out from 5 in registration order (registering a font again returns its number).
 // Stroked fonts scale with charsize: size 4 draws them at their natural size.
-enum : int { DEFAULT_FONT = 0, TRIPLEX_FONT = 1, SMALL_FONT = 2, SANS_SERIF_FONT = 3, GOTHIC_FONT = 4 };
+enum : int {
+    DEFAULT_FONT = 0,
+    TRIPLEX_FONT = 1,
+    SMALL_FONT = 2,
+    SANS_SERIF_FONT = 3,
+    GOTHIC_FONT = 4
+};
 enum : int { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum : int { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2 };
 enum : int { BOTTOM_TEXT = 0, TOP_TEXT = 2 };

@@ -23,7 +23,7 @@ constexpr int first_stroke_font = 5;
 constexpr size_t max_stroke_fonts = 6;       // numbers 5..10, as in BGI
 std::vector<const StrokeFont*> stroke_fonts; // number first_stroke_font + index
 
-}
+} // namespace
 
 void detail::reset_fonts() {
     stroke_fonts.clear();

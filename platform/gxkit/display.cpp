@@ -113,7 +113,8 @@ int check_screen_access(int page) {
     if (toolkit.selected == nullptr) return gxERR_NODISPLAY;
     if (page != 0) return gxERR_PAGE;
     const vga::Screen& s = vga::screen();
-    if (s.width != toolkit.selected->width || s.height != toolkit.selected->height) return gxERR_MODE;
+    if (s.width != toolkit.selected->width || s.height != toolkit.selected->height)
+        return gxERR_MODE;
     return gxSUCCESS;
 }
 

@@ -62,7 +62,7 @@ class Host final : public host::Host {
 Host& instance();
 
 // Test controls, on that host.
-void push_key(PcKey key); // typed at the "window": arrives at the next pump
+void push_key(PcKey key);                  // typed at the "window": arrives at the next pump
 void push_keys(const std::string& script); // a QV_KEYS-style script (bad token: exit 2)
 void close_window();                       // the operator closes the window, at once
 // Audio devices: none until set_devices. Capture hands out at once whatever the test has

@@ -42,7 +42,8 @@ bool read_token(const std::string& token, Step& step, std::string& error) {
         return true;
     }
     error = "bad key script token \"" + token +
-            "\": expected F1..F10, ALT+F1..ALT+F10 (or SHIFT+, CTRL+), ESC, ENTER, SPACE, BKSP, DEL, one printable "
+            "\": expected F1..F10, ALT+F1..ALT+F10 (or SHIFT+, CTRL+), ESC, ENTER, SPACE, BKSP, "
+            "DEL, one printable "
             "character, WAIT:<ms> or SNAP:<path>";
     return false;
 }

@@ -13,11 +13,11 @@ struct PortRange {
 };
 
 constexpr PortRange kPortTable[] = {
-    {0x3C4, 0x3C5, ports::registers_in, ports::registers_out},             // sequencer
-    {0x3C6, 0x3C9, ports::dac_in, ports::dac_out},                         // DAC
-    {0x3CD, 0x3CD, ports::segment_select_in, ports::segment_select_out},   // Tseng
-    {0x3CE, 0x3CF, ports::registers_in, ports::registers_out},             // graphics controller
-    {0x3D4, 0x3D5, ports::registers_in, ports::registers_out},             // CRTC
+    {0x3C4, 0x3C5, ports::registers_in, ports::registers_out},           // sequencer
+    {0x3C6, 0x3C9, ports::dac_in, ports::dac_out},                       // DAC
+    {0x3CD, 0x3CD, ports::segment_select_in, ports::segment_select_out}, // Tseng
+    {0x3CE, 0x3CF, ports::registers_in, ports::registers_out},           // graphics controller
+    {0x3D4, 0x3D5, ports::registers_in, ports::registers_out},           // CRTC
 };
 
 const PortRange* device_at(uint16_t port) {

@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
+#include "src/qv.h"
 #include "src/video/ativw256.h"
 #include "src/video/ativw768.h"
 #include "src/video/mcvga256.h"
@@ -19,7 +20,6 @@
 #include "src/video/tsng3256.h"
 #include "src/video/tsng4256.h"
 #include "src/video/vesa256.h"
-#include "src/qv.h"
 
 namespace qv {
 
@@ -29,6 +29,7 @@ int16_t pcx_mode = 0;
 int16_t select_driver_mode;
 int16_t driver_2nd_no;
 
+// clang-format off
 #define MODES4(a, b, c, d, e) {a " 256 color", b " 256 color", c " 256 color", d " 256 color", e " 256 color", ""}
 bgi_drivers driver_info[16] = {
     {},
@@ -57,6 +58,7 @@ bgi_drivers driver_info[16] = {
     {"MCVGA400.BGI", "MCGA and VGA 432x400 256 Color Mode", 0, {"432x400 256 color"}, 1, nullptr, 0, 0},
 };
 #undef MODES4
+// clang-format on
 
 namespace {
 
@@ -83,6 +85,7 @@ bool config_file_exists() {
 // Entries 1..15 and the detection routine each runs. The comment is 1 for a Tseng entry
 // that fits and for the generic and 432-wide entries; a generic entry's 0 counts as 1.
 void run_detection() {
+    // clang-format off
     static const autodetect_fn routines[16] = {
         nullptr,
         detect_ATI_VGA_Wonder_256, detect_ATI_VGA_Wonder_768, detect_TRIDENT_VGA,
@@ -90,6 +93,7 @@ void run_detection() {
         detect_PARADISE_256, detect_TSENG4000_256, detect_TSENG3000_256, detect_MCGA_VGA_256,
         detect_MCGA_VGA_256, detect_MCGA_VGA_256, detect_MCGA_VGA_256, detect_MCGA_VGA_256,
     };
+    // clang-format on
     for (int n = 1; n <= 15; n++) {
         bgi_drivers& entry = driver_info[n];
         entry.autodetect_function_pointer = routines[n];
@@ -103,7 +107,8 @@ void run_detection() {
 
 bool driver_file_present(const char* name) {
     dos::ffblk found;
-    const int any_attribute = dos::FA_RDONLY | dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_DIREC | dos::FA_ARCH;
+    const int any_attribute =
+        dos::FA_RDONLY | dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_DIREC | dos::FA_ARCH;
     return dos::findfirst(name, &found, any_attribute) == 0;
 }
 
@@ -142,7 +147,8 @@ bool read_answer(int16_t* answer) {
     if (got == EOF) fail("\nNo answer on standard input: qv8 stops here.\n");
     int c;
     if (got != 1) {
-        while ((c = std::getchar()) != '\n' && c != EOF) {}
+        while ((c = std::getchar()) != '\n' && c != EOF) {
+        }
         return false;
     }
     *answer = static_cast<int16_t>(std::clamp(value, long{INT16_MIN}, long{INT16_MAX}));
@@ -163,7 +169,9 @@ void ask_driver() {
             continue;
         }
         switch (driver_to_use) {
+        // clang-format off
         case 5: case 6: case 12: case 13: case 14: case 15:
+            // clang-format on
             conio::printf("Not a valid driver number - Try Again\n");
             conio::printf("Video Card must be able to show 640 x 480 - 256 Colors\n");
             conio::printf("Video Memory must be at least 512 K on the Video Card\n");
@@ -200,7 +208,8 @@ void write_config() {
     const int handle = dos::creat(CONFIG_NAME);
     if (handle < 0) fail("ERROR in opening QV.CFG");
     char text[48];
-    int length = std::snprintf(text, sizeof text, "driver %d\nmode %d   \n", driver_to_use, mode_to_use);
+    int length =
+        std::snprintf(text, sizeof text, "driver %d\nmode %d   \n", driver_to_use, mode_to_use);
     // The generic driver's PCX family rides on a third line the position reader never sees.
     if (driver_to_use == 11)
         length += std::snprintf(text + length, sizeof text - length, "pcx %d\n", pcx_mode);
@@ -223,7 +232,9 @@ bool is_m_at(const char* text, int count, int position) {
 int16_t family_line(const char* text, int count) {
     const char* second_end = nullptr;
     const char* first_end = static_cast<const char*>(std::memchr(text, '\n', count));
-    if (first_end) second_end = static_cast<const char*>(std::memchr(first_end + 1, '\n', text + count - first_end - 1));
+    if (first_end)
+        second_end = static_cast<const char*>(
+            std::memchr(first_end + 1, '\n', text + count - first_end - 1));
     if (!second_end) return 0;
     const char* line = second_end + 1;
     const int left = static_cast<int>(text + count - line);
@@ -284,6 +295,7 @@ bool parse_config(const char* string, int count) {
 // The working 640 x 480 x 256 mode and PCX display type of each accepted driver.
 working_mode working_mode_of(int16_t driver) {
     switch (driver) {
+    // clang-format off
     case 1: return {2, 24};
     case 3: case 4: return {2, 33};
     case 7: return {1, 37};
@@ -292,6 +304,7 @@ working_mode working_mode_of(int16_t driver) {
     case 10: return {2, 12};
     case 11: return {1, -1};
     default: return {-1, -1};
+        // clang-format on
     }
 }
 
@@ -316,6 +329,8 @@ void select_driver(char* name, autodetect_fn* autodetect_pointer, uint8_t* RGB_p
     *autodetect_pointer = dummy_autodetect;
 }
 
-int16_t dummy_autodetect() { return select_driver_mode; }
+int16_t dummy_autodetect() {
+    return select_driver_mode;
+}
 
 } // namespace qv

@@ -9,8 +9,8 @@
 #include "src/app/pcx.h"
 #include "src/decode/im_test.h"
 #include "src/decode/rgbpalet.h"
-#include "src/ui/contrast.h"
 #include "src/qv.h"
+#include "src/ui/contrast.h"
 #include "src/ui/help.h"
 #include "src/ui/menus.h"
 #include "src/ui/util.h"
@@ -92,16 +92,23 @@ void draw_frames() {
 
 void draw_key_boxes() {
     bgi::setcolor(WHITE);
-    for (int r = 0; r < 3; r++) bgi::rectangle(10, 18 + 20 * r, 90, 32 + 20 * r);
-    for (int k = 0; k < 10; k++) bgi::rectangle(10, 100 + 30 * k, 50, 114 + 30 * k);
+    for (int r = 0; r < 3; r++)
+        bgi::rectangle(10, 18 + 20 * r, 90, 32 + 20 * r);
+    for (int k = 0; k < 10; k++)
+        bgi::rectangle(10, 100 + 30 * k, 50, 114 + 30 * k);
     bgi::setfillstyle(bgi::SOLID_FILL, BLUE);
-    for (int r = 0; r < 3; r++) bgi::bar(11, 19 + 20 * r, 89, 31 + 20 * r);
-    for (int k = 0; k < 10; k++) bgi::bar(11, 101 + 30 * k, 49, 113 + 30 * k);
+    for (int r = 0; r < 3; r++)
+        bgi::bar(11, 19 + 20 * r, 89, 31 + 20 * r);
+    for (int k = 0; k < 10; k++)
+        bgi::bar(11, 101 + 30 * k, 49, 113 + 30 * k);
     bgi::setcolor(WHITE);
     static const char* const parameter_keys[3] = {"ALT F1/F2", "ALT F3/F4", "ALT F5/F6"};
-    for (int r = 0; r < 3; r++) bgi::outtextxy(15, 29 + 20 * r, parameter_keys[r]);
-    static const char* const function_keys[9] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9"};
-    for (int k = 0; k < 9; k++) bgi::outtextxy(15, 112 + 30 * k, function_keys[k]);
+    for (int r = 0; r < 3; r++)
+        bgi::outtextxy(15, 29 + 20 * r, parameter_keys[r]);
+    static const char* const function_keys[9] = {"F1", "F2", "F3", "F4", "F5",
+                                                 "F6", "F7", "F8", "F9"};
+    for (int k = 0; k < 9; k++)
+        bgi::outtextxy(15, 112 + 30 * k, function_keys[k]);
     bgi::outtextxy(12, 382, "F10");
 }
 

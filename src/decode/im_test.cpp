@@ -45,12 +45,14 @@ int gray_pixels() {
 }
 
 int gray_vert() {
-    for (int k = 0; k < 64; k++) solid_bar(201, 101 + 4 * k, 250, 105 + 4 * k, 16 + k);
+    for (int k = 0; k < 64; k++)
+        solid_bar(201, 101 + 4 * k, 250, 105 + 4 * k, 16 + k);
     return 0;
 }
 
 int rainbow_vert() {
-    for (int k = 0; k < 16; k++) solid_bar(252, 101 + 16 * k, 301, 117 + 16 * k, k);
+    for (int k = 0; k < 16; k++)
+        solid_bar(252, 101 + 16 * k, 301, 117 + 16 * k, k);
     return 0;
 }
 

@@ -77,8 +77,8 @@ int name_pcx_temp() {
     return 0;
 }
 
-int16_t retcode;          // status of the last toolkit call
-uint16_t pix_x, pix_y;    // x2 - x1 and y2 - y1 of the last header read
+int16_t retcode;       // status of the last toolkit call
+uint16_t pix_x, pix_y; // x2 - x1 and y2 - y1 of the last header read
 
 namespace {
 

@@ -4,27 +4,29 @@
 
 #include "platform/conio/conio.h"
 #include "platform/graphics/graphics.h"
-#include "src/qv.h"
-#include "src/ui/contrast.h"
-#include "src/ui/help.h"
 #include "src/decode/im_test.h"
 #include "src/decode/pix_bw64.h"
 #include "src/files/dir_voc.h"
 #include "src/files/pcx_pix.h"
+#include "src/qv.h"
 #include "src/sound/playvoc.h"
 #include "src/sound/rec_disk.h"
+#include "src/ui/contrast.h"
+#include "src/ui/help.h"
 #include "src/ui/util.h"
 
 namespace qv {
 
 namespace {
 
+// clang-format off
 const char* const main_labels[10][2] = {
     {"HELP     ", BLANK},    {"RECEIVE  ", BLANK},     {BLANK, BLANK},
     {"TRANSMIT ", "LAST PIX "}, {"TRANSMIT ", "FROM MENU"}, {"TEST     ", "IMAGES   "},
     {"SAVE/LOAD", BLANK},    {BLANK, BLANK},           {BLANK, BLANK},
     {"QUIT     ", BLANK},
 };
+// clang-format on
 
 // Submenus return here when left; the labels come back and the same loop goes on,
 // so going in and out never deepens the call stack.

@@ -22,7 +22,9 @@ void frame_window_and_bars() {
 }
 
 namespace {
-void picture_window_fill(int color) { solid_bar(343, 101, 599, 357, color); }
+void picture_window_fill(int color) {
+    solid_bar(343, 101, 599, 357, color);
+}
 
 // The box under the level bars that names the scale in force.
 void palette_indicator(int x, const char* text) {
@@ -74,7 +76,8 @@ int GetCh() {
 
 int toggle_gray_scale() {
     palette_indicator(210, "GRAY SCALE");
-    for (int k = 0; k < 64; k++) bgi::setrgbpalette(16 + k, k, k, k);
+    for (int k = 0; k < 64; k++)
+        bgi::setrgbpalette(16 + k, k, k, k);
     return 0;
 }
 

@@ -88,8 +88,9 @@ TEST(WorkingMode, EveryAcceptedDriver) {
     struct Row {
         int driver, mode, type;
     };
-    for (const Row& r : {Row{1, 2, 24}, Row{3, 2, 33}, Row{4, 2, 33}, Row{7, 1, 37}, Row{8, 2, 17},
-                         Row{9, 3, 12}, Row{10, 2, 12}, Row{11, 1, -1}, Row{0, -1, -1}, Row{5, -1, -1}}) {
+    for (const Row& r :
+         {Row{1, 2, 24}, Row{3, 2, 33}, Row{4, 2, 33}, Row{7, 1, 37}, Row{8, 2, 17}, Row{9, 3, 12},
+          Row{10, 2, 12}, Row{11, 1, -1}, Row{0, -1, -1}, Row{5, -1, -1}}) {
         const qv::working_mode w = qv::working_mode_of(static_cast<int16_t>(r.driver));
         EXPECT_EQ(w.mode, r.mode) << "driver " << r.driver;
         EXPECT_EQ(w.gxtype, r.type) << "driver " << r.driver;

@@ -44,9 +44,9 @@ std::vector<uint8_t> read_all(audio_input::Source& source) {
 // A 16-bit stereo WAV: the first channel is taken.
 TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
     test_support::TempFolder folder;
-    Bytes wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0,
-                 'd', 'a', 't', 'a', 8, 0, 0, 0};
+    Bytes wav = {'R', 'I', 'F', 'F', 44, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                 ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                 2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  8,    0,   0,   0};
     for (int16_t v : {int16_t(256), int16_t(-32768), int16_t(-32768), int16_t(32767)}) {
         wav.push_back(uint8_t(v));
         wav.push_back(uint8_t(v >> 8));

@@ -13,7 +13,7 @@ namespace band {
 // How one sender transmits a picture.
 struct Sender {
     double sync_seconds = 0.007;
-    double clock = 1.0; // 1.01: its lines last 1% longer
+    double clock = 1.0;  // 1.01: its lines last 1% longer
     bool header = false; // calibration leader and mode code first
     int lines = 120;
 };
@@ -42,7 +42,8 @@ class Recording {
     double picture(const Sender& s, double amplitude) {
         const double line = s.clock / 15.0;
         if (s.header) {
-            for (auto [hz, seconds] : header) tone(hz, seconds * s.clock, amplitude);
+            for (auto [hz, seconds] : header)
+                tone(hz, seconds * s.clock, amplitude);
         }
         const double start = end_;
         const int columns = 229;

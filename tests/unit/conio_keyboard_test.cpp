@@ -5,11 +5,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/vga/vga.h"
-#include "platform/host/headless.h"
-#include "platform/machine.h"
 #include "platform/conio/conio.h"
+#include "platform/host/headless.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
 #include "tests/unit/test_support.h"
 
 namespace {

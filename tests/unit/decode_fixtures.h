@@ -9,8 +9,8 @@
 #include "src/decode/pix_bw64.h"
 #include "src/decode/pix_stuf.h"
 #include "src/qv.h"
-#include "tests/unit/program_state.h"
 #include "test_support.h"
+#include "tests/unit/program_state.h"
 #include "voc_fixture.h"
 
 namespace decode_fixtures {

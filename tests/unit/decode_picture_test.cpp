@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "decode_fixtures.h"
-#include "platform/vga/vga.h"
-#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
+#include "platform/host/headless.h"
+#include "platform/vga/vga.h"
 #include "src/ui/util.h"
 
 namespace {

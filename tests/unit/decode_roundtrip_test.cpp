@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "decode_fixtures.h"
-#include "tools/qv8-encode/signal.h"
 #include "platform/vga/vga.h"
+#include "tools/qv8-encode/signal.h"
 
 namespace {
 

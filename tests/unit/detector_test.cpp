@@ -68,7 +68,8 @@ const Case cases[] = {
     {"At44100", [](band::Recording& r) { return one(r, {}); }, 44100},
     {"At8000", [](band::Recording& r) { return one(r, {.sync_seconds = 0.006}); }, 8000},
     {"CutShort", [](band::Recording& r) { return one(r, {.lines = 40}); }},
-    {"TooShort", [](band::Recording& r) {
+    {"TooShort",
+     [](band::Recording& r) {
          one(r, {.lines = 12});
          return std::vector<Found>{};
      }},

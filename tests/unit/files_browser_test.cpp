@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "menus_screen.h"
-#include "platform/host/headless.h"
 #include "platform/dos/dos.h"
+#include "platform/host/headless.h"
 #include "src/files/dir_voc.h"
 #include "src/qv.h"
 #include "test_support.h"
@@ -120,7 +120,7 @@ TEST_F(Browser, ThreeFilesShowTheirRowsAndOnlyLabelsBelow) {
 TEST_F(Browser, EightFilesStopAtMoreAndEscTurnsThePage) {
     make(numbered(20));
     host::headless::push_keys("SNAP:" + snap(0) + " ESC SNAP:" + snap(1) + " ESC SNAP:" + snap(2) +
-                            " ESC");
+                              " ESC");
     qv::dir_voc();
     const Picture first = read_snap(snap(0)), second = read_snap(snap(1)),
                   last = read_snap(snap(2));

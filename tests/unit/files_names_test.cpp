@@ -6,10 +6,10 @@
 #include <string>
 
 #include "menus_screen.h"
+#include "platform/host/headless.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "test_support.h"
-#include "platform/host/headless.h"
 
 namespace {
 

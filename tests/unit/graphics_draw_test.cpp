@@ -1,8 +1,8 @@
 // Drawing primitives: inclusive corners, the fill colour, Bresenham lines, clipping.
 #include <climits>
 
-#include "tests/unit/graphics_fixture.h"
 #include "platform/vga/vga.h"
+#include "tests/unit/graphics_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Driver files, initgraph's error codes, mode switching and the graphics defaults.
 #include <fstream>
 
-#include "platform/machine.h"
 #include "platform/graphics/driver_file.h"
+#include "platform/machine.h"
 #include "platform/vga/adapter.h"
 #include "platform/vga/vga.h"
 #include "tests/unit/graphics_fixture.h"
@@ -178,8 +178,7 @@ TEST_F(InitGraph, ModeSetsResetTheScreenPaletteAndSettings) {
     EXPECT_EQ(bgi::graphresult(), bgi::grOk);
     EXPECT_EQ(bgi::getmaxx(), 319);
     EXPECT_EQ(mismatches([](int, int) { return 0; }), "") << "cleared";
-    EXPECT_EQ(vga::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42}))
-        << "default palette back";
+    EXPECT_EQ(vga::screen().dac[7], (std::array<uint8_t, 3>{42, 42, 42})) << "default palette back";
     EXPECT_EQ(bgi::getcolor(), 15);
     bgi::bar(0, 0, 0, 0);
     EXPECT_EQ(pixel(0, 0), 15) << "fill solid 15";

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/vga/vga.h"
-#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
 #include "tests/unit/test_support.h"
 
 namespace graphics_test {

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "platform/vga/vga.h"
-#include "platform/machine.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "platform/vga/adapter.h"
+#include "platform/vga/vga.h"
 #include "tests/unit/pcx_support.h"
 #include "tests/unit/test_support.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "menus_screen.h"
+#include "platform/host/headless.h"
 #include "src/qv.h"
 #include "src/ui/help.h"
 #include "test_support.h"
-#include "platform/host/headless.h"
 
 namespace {
 
@@ -116,9 +116,7 @@ TEST(HelpPages, StateTheirFacts) {
 
 class HelpMenu : public testing::Test {
   protected:
-    void SetUp() override {
-        menus_screen::main_screen();
-    }
+    void SetUp() override { menus_screen::main_screen(); }
     std::string snap(int k) const {
         return (folder.path() / ("h" + std::to_string(k) + ".png")).string();
     }
@@ -155,7 +153,7 @@ TEST_F(HelpMenu, EachKeyShowsItsPage) {
 
 TEST_F(HelpMenu, SamePageTwiceRedrawsCleanlyAndOtherKeysAreIgnored) {
     host::headless::push_keys("F4 SNAP:" + snap(0) + " F4 a 7 ENTER SPACE DEL SNAP:" + snap(1) +
-                            " F10");
+                              " F10");
     qv::help();
     const Picture once = read_snap(snap(0)), twice = read_snap(snap(1));
     EXPECT_EQ(once.pixels, twice.pixels);

@@ -23,14 +23,15 @@ void expect_key(std::optional<host::PcKey> got, const Expected& want) {
 
 TEST(HostKeys, ScriptNames) {
     const Expected table[] = {
-        {"F1", 0x3B, 0},     {"F10", 0x44, 0},     {"f5", 0x3F, 0},   {"ALT+F1", 0x68, 0},
-        {"ALT+F6", 0x6D, 0}, {"alt+f10", 0x71, 0}, {"ESC", 0x01, 27}, {"ENTER", 0x1C, 13},
-        {"SPACE", 0x39, 32}, {"BKSP", 0x0E, 8},    {"DEL", 0x53, 0},  {"SHIFT+F1", 0x54, 0},
+        {"F1", 0x3B, 0},        {"F10", 0x44, 0},     {"f5", 0x3F, 0},       {"ALT+F1", 0x68, 0},
+        {"ALT+F6", 0x6D, 0},    {"alt+f10", 0x71, 0}, {"ESC", 0x01, 27},     {"ENTER", 0x1C, 13},
+        {"SPACE", 0x39, 32},    {"BKSP", 0x0E, 8},    {"DEL", 0x53, 0},      {"SHIFT+F1", 0x54, 0},
         {"shift+F10", 0x5D, 0}, {"CTRL+F1", 0x5E, 0}, {"Ctrl+F10", 0x67, 0},
     };
     for (const Expected& e : table)
         expect_key(host::keys::from_name(e.what), e);
-    for (const char* bad : {"F11", "F0", "F01", "ALT+ESC", "ALT+", "ESCAPE", "", "F1 ", "SHIFT+A", "CTRL+ALT+F1"})
+    for (const char* bad :
+         {"F11", "F0", "F01", "ALT+ESC", "ALT+", "ESCAPE", "", "F1 ", "SHIFT+A", "CTRL+ALT+F1"})
         EXPECT_FALSE(host::keys::from_name(bad)) << bad;
 }
 

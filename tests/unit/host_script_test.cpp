@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/vga/vga.h"
-#include "platform/host/headless.h"
-#include "platform/machine.h"
-#include "platform/host/host.h"
 #include "platform/conio/conio.h"
+#include "platform/host/headless.h"
+#include "platform/host/host.h"
 #include "platform/host/script.h"
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
 #include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/vga/vga.h"
 #include "src/decode/im_test.h"
 #include "src/qv.h"
 #include "src/ui/util.h"

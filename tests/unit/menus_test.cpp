@@ -9,9 +9,9 @@
 #include <string>
 
 #include "menus_screen.h"
-#include "platform/vga/vga.h"
-#include "platform/host/headless.h"
 #include "platform/gxkit/gxkit.h"
+#include "platform/host/headless.h"
+#include "platform/vga/vga.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/help.h"
@@ -145,7 +145,8 @@ TEST_F(Submenu, UnlabelledKeysDoNothing) {
     } cases[] = {{qv::menu_6, "F3 F4 F5 F6 a 1 ENTER SPACE"},
                  {qv::menu_7, "F5 F6 F7 x 9 ENTER BKSP"}};
     for (const auto& c : cases) {
-        host::headless::push_keys("SNAP:" + snap("a") + " " + c.keys + " SNAP:" + snap("b") + " ESC");
+        host::headless::push_keys("SNAP:" + snap("a") + " " + c.keys + " SNAP:" + snap("b") +
+                                  " ESC");
         qv::DONE = 0;
         c.run();
         EXPECT_EQ(read_snap(snap("a")).pixels, read_snap(snap("b")).pixels) << c.keys;
@@ -239,7 +240,7 @@ TEST_F(Submenu, DecodeAChosenVocWithRedThenYellowStatus) {
     write_tone_voc("TONE.VOC");
     qv::White_Window();
     host::headless::push_keys("F3 SNAP:" + snap("browser") + " 1 SNAP:" + snap("decoding") +
-                            " ESC SNAP:" + snap("done") + " ESC");
+                              " ESC SNAP:" + snap("done") + " ESC");
     qv::DONE = 0;
     qv::menu_7();
     EXPECT_STREQ(qv::FILE_NAME, "TONE.VOC");

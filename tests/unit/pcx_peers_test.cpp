@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/vga/vga.h"
 #include "platform/host/host.h"
+#include "platform/vga/vga.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "tests/unit/pcx_support.h"

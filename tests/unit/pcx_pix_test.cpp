@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
+#include "platform/vga/vga.h"
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/util.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga/vga.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
 #include "platform/vga/adapter.h"
+#include "platform/vga/vga.h"
 #include "src/qv.h"
 #include "tests/unit/test_support.h"
 

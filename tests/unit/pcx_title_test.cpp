@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "platform/host/headless.h"
-#include "platform/machine.h"
 #include "platform/conio/conio.h"
 #include "platform/gxkit/gxkit.h"
+#include "platform/host/headless.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "platform/vga/vga.h"
 #include "src/app/pcx.h"
 #include "tests/unit/pcx_support.h"

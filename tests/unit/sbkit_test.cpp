@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "platform/dos/dos.h"
-#include "platform/sbkit/voc.h"
-#include "tests/unit/sound_support.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
+#include "platform/sbkit/voc.h"
+#include "tests/unit/sound_support.h"
 
 using namespace sound_test;
 
@@ -288,7 +288,6 @@ TEST_F(VoiceDriver, OutputRefusesWhatIsNoVoiceFileAndStopsAtOnce) {
     ASSERT_EQ(sb::ctvd_output(handle), 0);
     sb::ctvd_stop();
     ASSERT_TRUE(finished());
-    EXPECT_LT(host::headless::played().size(), 12048u)
-        << "a ten-second file played on after stop";
+    EXPECT_LT(host::headless::played().size(), 12048u) << "a ten-second file played on after stop";
     dos::close(handle);
 }

@@ -1,6 +1,6 @@
 // playvoc on the in-memory host: F4's messages, the keys while sending, and errors.
-#include "platform/host/headless.h"
 #include "platform/conio/conio.h"
+#include "platform/host/headless.h"
 #include "src/qv.h"
 #include "src/sound/playvoc.h"
 #include "src/ui/menus.h"

@@ -2,10 +2,10 @@
 // other keys, a closed window and the error display.
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
+#include "platform/host/headless.h"
 #include "src/sound/loaddrv.h"
 #include "src/sound/rec_disk.h"
 #include "tests/unit/sound_support.h"
-#include "platform/host/headless.h"
 
 using namespace sound_test;
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/host/headless.h"
-#include "platform/host/headless.h"
 #include "platform/sbkit/sbkit.h"
 #include "tests/unit/menus_screen.h"
 #include "tests/unit/test_support.h"

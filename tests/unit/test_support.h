@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "platform/vga/vga.h"
 
 namespace test_support {

@@ -1,10 +1,10 @@
 // Key codes, region routines, palette scales and test patterns on the in-memory screen.
 #include <gtest/gtest.h>
 
-#include "platform/host/headless.h"
-#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
+#include "platform/host/headless.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "src/decode/im_test.h"
 #include "src/decode/rgbpalet.h"
 #include "src/qv.h"
@@ -22,10 +22,10 @@ struct KeyCase {
 
 TEST(GetCh, KeyCodes) {
     const KeyCase cases[] = {
-        {{0x1E, 'a'}, 'A'},  {{0x1E, 'A'}, 'A'},  {{0x2C, 'z'}, 'Z'},  {{0x08, '7'}, '7'},
-        {{0x04, '#'}, '#'},  {{0x01, 27}, 27},    {{0x1C, 13}, 13},    {{0x0E, 8}, 8},
-        {{0x39, ' '}, 32},   {{0x3B, 0}, 315},    {{0x44, 0}, 324},    {{0x68, 0}, 360},
-        {{0x6D, 0}, 365},    {{0x53, 0}, 339},
+        {{0x1E, 'a'}, 'A'}, {{0x1E, 'A'}, 'A'}, {{0x2C, 'z'}, 'Z'}, {{0x08, '7'}, '7'},
+        {{0x04, '#'}, '#'}, {{0x01, 27}, 27},   {{0x1C, 13}, 13},   {{0x0E, 8}, 8},
+        {{0x39, ' '}, 32},  {{0x3B, 0}, 315},   {{0x44, 0}, 324},   {{0x68, 0}, 360},
+        {{0x6D, 0}, 365},   {{0x53, 0}, 339},
     };
     platform::reset();
     for (const KeyCase& c : cases) {
@@ -80,19 +80,22 @@ TEST(Regions, BlankingTheStatusOrCaptionLeavesYellow) {
 void dac(int entry, uint8_t rgb[3]) {
     signed char r, g, b;
     qv::register_getrgbpalette(entry, &r, &g, &b);
-    rgb[0] = static_cast<uint8_t>(r), rgb[1] = static_cast<uint8_t>(g), rgb[2] = static_cast<uint8_t>(b);
+    rgb[0] = static_cast<uint8_t>(r), rgb[1] = static_cast<uint8_t>(g),
+    rgb[2] = static_cast<uint8_t>(b);
 }
 
 TEST(Palettes, GrayScaleThenColourScale) {
     test_support::filled_screen(0);
     for (qv::color_num = 0; qv::color_num <= 254; qv::color_num++) {
-        qv::register_getrgbpalette(qv::color_num, &qv::color_red, &qv::color_green, &qv::color_blue);
+        qv::register_getrgbpalette(qv::color_num, &qv::color_red, &qv::color_green,
+                                   &qv::color_blue);
         qv::color_rgb[qv::color_num] = {qv::color_red, qv::color_green, qv::color_blue};
     }
     signed char marker[3] = {1, 2, 3};
     qv::register_setrgbpalette(255, &marker[0], &marker[1], &marker[2]);
     uint8_t before[256][3];
-    for (int e = 0; e < 256; e++) dac(e, before[e]);
+    for (int e = 0; e < 256; e++)
+        dac(e, before[e]);
 
     qv::toggle_gray_scale();
     for (int e = 0; e < 256; e++) {
@@ -107,7 +110,8 @@ TEST(Palettes, GrayScaleThenColourScale) {
     for (int e = 0; e < 256; e++) {
         uint8_t now[3];
         dac(e, now);
-        for (int c = 0; c < 3; c++) EXPECT_EQ(now[c], before[e][c]) << "entry " << e;
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(now[c], before[e][c]) << "entry " << e;
     }
 }
 
@@ -119,7 +123,8 @@ TEST(Palettes, IndicatorNamesTheScale) {
     EXPECT_EQ(pixel(301, 383), qv::BLUE);
     int white = 0;
     for (int y = 375; y <= 382; y++)
-        for (int x = 210; x < 290; x++) white += pixel(x, y) == qv::WHITE;
+        for (int x = 210; x < 290; x++)
+            white += pixel(x, y) == qv::WHITE;
     EXPECT_GT(white, 50);
 }
 
@@ -147,8 +152,10 @@ TEST(Patterns, BarsAndStripes) {
     EXPECT_EQ(pixel(343 + 2 * 16, 101), 16);
     EXPECT_EQ(pixel(343, 103), 20);
     EXPECT_EQ(pixel(598, 356), pixel(597, 355));
-    for (int y = 101; y <= 357; y++) EXPECT_EQ(pixel(599, y), 7);
-    for (int x = 343; x <= 599; x++) EXPECT_EQ(pixel(x, 357), 7);
+    for (int y = 101; y <= 357; y++)
+        EXPECT_EQ(pixel(599, y), 7);
+    for (int x = 343; x <= 599; x++)
+        EXPECT_EQ(pixel(x, 357), 7);
 
     test_support::filled_screen(7);
     qv::gray_vert();

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "platform/machine.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "platform/vga/vga.h"
 
 namespace {

@@ -45,8 +45,7 @@ bool take_raw_option(int argc, char** argv, int& i, Raw& raw, std::string& error
 }
 
 bool check_raw(const Raw& raw, std::string& error) {
-    if ((raw.format == RawFormat::none) != (raw.rate == 0))
-        error = "--raw and --rate go together";
+    if ((raw.format == RawFormat::none) != (raw.rate == 0)) error = "--raw and --rate go together";
     return error.empty();
 }
 

@@ -63,8 +63,8 @@ class VocSource : public Source {
     // Reads the next block header; false at the end of the sound.
     bool next_block() {
         uint8_t head[voc::kBlockHeaderSize];
-        if (ended_ || !read_bytes(head, 1) || (head[0] != voc::SOUND && head[0] != voc::SOUND_RATE) ||
-            !read_bytes(head + 1, 3)) {
+        if (ended_ || !read_bytes(head, 1) ||
+            (head[0] != voc::SOUND && head[0] != voc::SOUND_RATE) || !read_bytes(head + 1, 3)) {
             ended_ = true;
             return false;
         }

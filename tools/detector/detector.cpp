@@ -15,13 +15,13 @@ constexpr double shortest_sync_seconds = 0.0035;
 constexpr double longest_sync_seconds = 0.014;
 constexpr double sync_spread_seconds = 0.003; // one run's syncs against their mean
 constexpr double weakest_sync = 0.25;         // of the run's mean power (-6 dB)
-constexpr int most_missing = 3; // line periods without a sync that end a picture
+constexpr int most_missing = 3;               // line periods without a sync that end a picture
 constexpr double hysteresis_hz = 60;
 
 // Mixing centre: the middle of the band from the sync tone to white.
 constexpr double centre_hz = 1750;
-constexpr double block_rate = 6000;          // mixed samples per second, about
-constexpr double average_seconds = 0.0005;   // each of the two moving averages
+constexpr double block_rate = 6000;        // mixed samples per second, about
+constexpr double average_seconds = 0.0005; // each of the two moving averages
 constexpr double turn_average_seconds = 0.002;
 
 size_t at_least_one(double n) {
@@ -32,11 +32,9 @@ size_t at_least_one(double n) {
 
 Detector::Detector(double rate, int sync_hz)
     : rate_(rate), line_(rate / lines_per_second), threshold_hz_(sync_hz),
-      decimation_(int(at_least_one(rate / block_rate))),
-      decimated_rate_(rate / decimation_),
+      decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
       turn_(std::polar(1.0f, float(-2 * std::numbers::pi * centre_hz / rate))),
-      average1_(at_least_one(decimated_rate_ * average_seconds)),
-      average2_(average1_.size()),
+      average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
       turns_(at_least_one(decimated_rate_ * turn_average_seconds)) {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
@@ -101,7 +99,8 @@ Detector::Pulse Detector::chained(const Low& low) const {
         const double period = period_of(p);
         const long steps = std::lround(since / period);
         const double error = std::abs(since - double(steps) * period);
-        if (steps < 1 || steps > (p.count == 1 ? 1 : most_missing) || error > jitter_seconds * rate_)
+        if (steps < 1 || steps > (p.count == 1 ? 1 : most_missing) ||
+            error > jitter_seconds * rate_)
             continue;
         const double run_period = (end - p.first_end) / double(p.steps + steps);
         if (std::abs(run_period - line_) > period_tolerance * line_) continue;
@@ -113,9 +112,12 @@ Detector::Pulse Detector::chained(const Low& low) const {
         const auto mean = [&](double of_run, double v) {
             return p.count == 1 ? v : (of_run * (p.count - 1) + v) / p.count;
         };
-        best = {end,         length,
-                p.count + 1, p.steps + int(steps),
-                p.first_end, mean(p.sync_length, length),
+        best = {end,
+                length,
+                p.count + 1,
+                p.steps + int(steps),
+                p.first_end,
+                mean(p.sync_length, length),
                 mean(p.power, low.power)};
         best_error = error;
     }
@@ -176,8 +178,8 @@ void Detector::end_picture(double end, std::vector<Event>& events) {
 
 void Detector::finish(std::vector<Event>& events) {
     if (!receiving_) return;
-    const double line_end = pending_end_ > 0 ? pending_end_
-                                             : last_.end - last_.sync_length + period_of(last_);
+    const double line_end =
+        pending_end_ > 0 ? pending_end_ : last_.end - last_.sync_length + period_of(last_);
     end_picture(std::min(line_end, double(position_)), events);
 }
 

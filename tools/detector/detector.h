@@ -60,11 +60,11 @@ class Detector {
 
   private:
     struct Pulse {
-        double end;        // where the tone rose above the threshold
-        double length;     // how long it stayed below
-        int count;         // pulses in the run it ends
-        int steps;         // line periods from the run's first pulse
-        double first_end;  // the run's first pulse
+        double end;         // where the tone rose above the threshold
+        double length;      // how long it stayed below
+        int count;          // pulses in the run it ends
+        int steps;          // line periods from the run's first pulse
+        double first_end;   // the run's first pulse
         double sync_length; // the mean length of the run's pulses after the first
         double power;       // their mean power
     };
@@ -87,7 +87,7 @@ class Detector {
     double rate_;
     double line_; // nominal line period, samples
     double threshold_hz_;
-    double delay_;    // samples from an edge in the input to its edge in the frequency
+    double delay_; // samples from an edge in the input to its edge in the frequency
     int decimation_;
     double decimated_rate_;
 

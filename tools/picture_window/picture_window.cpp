@@ -130,8 +130,8 @@ static bool place(const fs::path& temporary, fs::path& target, bool keep_existin
     for (int n = 1; n < 100000; ++n) {
         const fs::path candidate =
             n == 1 ? target : fs::path(stem.string() + "-" + std::to_string(n) + extension);
-        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(),
-                      RENAME_NOREPLACE) == 0) {
+        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
+            0) {
             target = candidate;
             return true;
         }
@@ -143,8 +143,7 @@ static bool place(const fs::path& temporary, fs::path& target, bool keep_existin
 bool save(fs::path& target, Format format, bool keep_existing, std::string& error) {
     std::error_code ec;
     target = fs::absolute(target, ec);
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".part");
+    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".part");
     const bool written = format == Format::png ? write_png(temporary) : write_pcx(temporary, error);
     if (written && place(temporary, target, keep_existing)) return true;
     if (error.empty()) error = written ? std::strerror(errno) : "cannot write";
@@ -222,8 +221,8 @@ bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
         char* end = nullptr;
         const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
         if (!end || end == argv[i] || *end != '\0' || v < s.low || v > s.high)
-            error = std::string(s.option) + " needs a whole number from " +
-                    std::to_string(s.low) + " to " + std::to_string(s.high);
+            error = std::string(s.option) + " needs a whole number from " + std::to_string(s.low) +
+                    " to " + std::to_string(s.high);
         else
             s.value = int16_t(v);
         return true;

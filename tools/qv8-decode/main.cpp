@@ -52,8 +52,8 @@ bool decode_robust(const std::string& input, const audio_input::Raw& raw, std::s
     while (const size_t n = source->read(block, sizeof block))
         samples.insert(samples.end(), block, block + n);
     if (source->rate() < demod::lowest_rate || source->rate() > demod::highest_rate) {
-        error = "the robust demodulator takes " + std::to_string(int(demod::lowest_rate)) +
-                " to " + std::to_string(int(demod::highest_rate)) + " samples a second";
+        error = "the robust demodulator takes " + std::to_string(int(demod::lowest_rate)) + " to " +
+                std::to_string(int(demod::highest_rate)) + " samples a second";
         return false;
     }
     if (samples.empty()) {

@@ -64,8 +64,7 @@ std::vector<std::string> device_names(std::string& error) {
 }
 
 std::unique_ptr<audio_input::Source> open(const std::string& device, unsigned rate,
-                                          void (*report)(const std::string&),
-                                          std::string& error) {
+                                          void (*report)(const std::string&), std::string& error) {
     auto source = std::make_unique<DeviceSource>(device, rate, report);
     if (!source->open(error)) return nullptr;
     return source;

@@ -16,7 +16,6 @@ std::vector<std::string> device_names(std::string& error);
 // little for samples and returns 0 when none came; it never ends by itself. Problems
 // (a lost device, a failed reopen) are handed to report as they happen.
 std::unique_ptr<audio_input::Source> open(const std::string& device, unsigned rate,
-                                          void (*report)(const std::string&),
-                                          std::string& error);
+                                          void (*report)(const std::string&), std::string& error);
 
 } // namespace live

@@ -26,20 +26,19 @@ const char* const usage =
 
 void print_help() {
     std::printf("%s", usage);
-    std::printf(
-        "\n"
-        "Finds every 8-second black-and-white picture in the sound input (no INPUT), in\n"
-        "an audio file (VOC, or any format libsndfile reads) or in standard input (-),\n"
-        "decodes each with the receiver's own decoder and saves the picture window.\n"
-        "One line per picture on standard output: start (s), lines, path (tab-separated).\n"
-        "\n"
-        "  --out DIR        where pictures go (the current folder; made when missing)\n"
-        "  --format FORMAT  png (8-bit paletted, 257 x 257) or pcx as the receiver saves\n"
-        "  --exec CMD       after each picture, run CMD (words split at blanks, no shell,\n"
-        "                   found on PATH) with the picture's path as the last argument\n"
-        "  --quiet          nothing on standard error but errors at start\n"
-        "  --device NAME    the sound input to listen to (see --list-devices)\n"
-        "  --list-devices   list the sound inputs and exit\n");
+    std::printf("\n"
+                "Finds every 8-second black-and-white picture in the sound input (no INPUT), in\n"
+                "an audio file (VOC, or any format libsndfile reads) or in standard input (-),\n"
+                "decodes each with the receiver's own decoder and saves the picture window.\n"
+                "One line per picture on standard output: start (s), lines, path (tab-separated).\n"
+                "\n"
+                "  --out DIR        where pictures go (the current folder; made when missing)\n"
+                "  --format FORMAT  png (8-bit paletted, 257 x 257) or pcx as the receiver saves\n"
+                "  --exec CMD       after each picture, run CMD (words split at blanks, no shell,\n"
+                "                   found on PATH) with the picture's path as the last argument\n"
+                "  --quiet          nothing on standard error but errors at start\n"
+                "  --device NAME    the sound input to listen to (see --list-devices)\n"
+                "  --list-devices   list the sound inputs and exit\n");
     std::printf("%s%s", picture_window::decoder_settings_help, audio_input::raw_options_help);
     std::printf(
         "  --help, --version\n"
@@ -89,8 +88,8 @@ std::vector<std::string> words_of(const std::string& text) {
 
 struct Command {
     monitor::Settings settings;
-    monitor::Report::Mode report = isatty(STDERR_FILENO) ? monitor::Report::Mode::status_line
-                                                         : monitor::Report::Mode::log;
+    monitor::Report::Mode report =
+        isatty(STDERR_FILENO) ? monitor::Report::Mode::status_line : monitor::Report::Mode::log;
     audio_input::Raw raw;
     std::string input; // empty: live
     std::string device;
@@ -122,8 +121,10 @@ int parse(int argc, char** argv, Command& c) {
             out = value();
         } else if (arg == "--format") {
             const std::string f = value();
-            if (f == "pcx") c.settings.format = picture_window::Format::pcx;
-            else if (f != "png" && error.empty()) error = "--format needs png or pcx";
+            if (f == "pcx")
+                c.settings.format = picture_window::Format::pcx;
+            else if (f != "png" && error.empty())
+                error = "--format needs png or pcx";
         } else if (arg == "--exec") {
             c.settings.exec = words_of(value());
             if (c.settings.exec.empty() && error.empty()) error = "--exec needs a program";

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "src/qv.h"
 
@@ -21,8 +21,8 @@ namespace monitor {
 
 namespace {
 
-constexpr double history_seconds = 4;     // detection lags a picture's start by 16 lines
-constexpr double lead_in_seconds = 0.05;  // audio kept before the first line sync
+constexpr double history_seconds = 4;    // detection lags a picture's start by 16 lines
+constexpr double lead_in_seconds = 0.05; // audio kept before the first line sync
 
 } // namespace
 

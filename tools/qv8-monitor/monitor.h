@@ -16,11 +16,11 @@
 namespace monitor {
 
 struct Settings {
-    std::filesystem::path out;           // absolute
+    std::filesystem::path out; // absolute
     picture_window::Format format = picture_window::Format::png;
-    std::vector<std::string> exec;       // program and its arguments; empty for none
-    std::string stem;                    // file or pipe input: the names' stem
-    bool live = false;                   // names from the clock instead
+    std::vector<std::string> exec; // program and its arguments; empty for none
+    std::string stem;              // file or pipe input: the names' stem
+    bool live = false;             // names from the clock instead
 };
 
 class Monitor {

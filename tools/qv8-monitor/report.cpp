@@ -65,7 +65,8 @@ void Report::log(const std::string& line) {
 }
 
 std::string Report::level_text() const {
-    const int filled = int(std::lround(std::clamp(1 - dbfs_ / bar_floor_dbfs, 0.0, 1.0) * bar_width));
+    const int filled =
+        int(std::lround(std::clamp(1 - dbfs_ / bar_floor_dbfs, 0.0, 1.0) * bar_width));
     char text[64];
     std::snprintf(text, sizeof text, "[%s%s] %6.1f dBFS", std::string(size_t(filled), '#').c_str(),
                   std::string(size_t(bar_width - filled), '.').c_str(), dbfs_);

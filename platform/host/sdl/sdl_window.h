@@ -7,8 +7,8 @@
 namespace host::sdl {
 
 struct WindowSettings {
-    int scale = 0;     // 0: the largest integer scale that fits the desktop
-    bool grab = true;  // take the whole keyboard while focused
+    int scale = 0;    // 0: the largest integer scale that fits the desktop
+    bool grab = true; // take the whole keyboard while focused
 };
 
 class Window {
@@ -39,8 +39,8 @@ class Window {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
-    int mode_width_ = 0, mode_height_ = 0;     // the mode set; 0: text mode
-    int sized_width_ = 0, sized_height_ = 0;   // the mode the window was last sized for
+    int mode_width_ = 0, mode_height_ = 0;   // the mode set; 0: text mode
+    int sized_width_ = 0, sized_height_ = 0; // the mode the window was last sized for
     bool shown_ = false;
 };
 

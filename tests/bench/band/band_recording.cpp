@@ -42,10 +42,18 @@ void distractor(band::Recording& r, std::mt19937& random) {
     std::uniform_real_distribution<double> seconds(3, 40), level(0.05, 0.6);
     const double a = level(random);
     switch (random() % 6) {
-    case 0: r.silence(seconds(random)); break; // the noise alone
-    case 1: r.speech(seconds(random), a); break;
-    case 2: r.tone(1200, seconds(random), a); break; // a steady carrier on the sync tone
-    case 3: r.tone(1500 + 100.0 * double(random() % 9), seconds(random), a); break;
+    case 0:
+        r.silence(seconds(random));
+        break; // the noise alone
+    case 1:
+        r.speech(seconds(random), a);
+        break;
+    case 2:
+        r.tone(1200, seconds(random), a);
+        break; // a steady carrier on the sync tone
+    case 3:
+        r.tone(1500 + 100.0 * double(random() % 9), seconds(random), a);
+        break;
     case 4: { // a slower mode's rhythm: 5 ms syncs every 446 ms
         for (double t = 0; t < seconds(random) / 3; t += 0.446) {
             r.tone(1200, 0.005, a);
@@ -101,9 +109,9 @@ int main(int argc, char** argv) {
             if (picture == 1) r.silence(0.1);
             const double start = r.picture(s, a);
             std::fprintf(w.truth, "%.4f\t%d\t%g\t%.6f\t%s sync %g ms clock %g%s%s\n",
-                         w.written + start, s.lines, snr, s.clock / 15, s.header ? "header" : "plain",
-                         s.sync_seconds * 1000, s.clock, s.lines < 120 ? " cut short" : "",
-                         back_to_back ? " back to back" : "");
+                         w.written + start, s.lines, snr, s.clock / 15,
+                         s.header ? "header" : "plain", s.sync_seconds * 1000, s.clock,
+                         s.lines < 120 ? " cut short" : "", back_to_back ? " back to back" : "");
         }
         r.silence(0.3);
         w.put(r);
