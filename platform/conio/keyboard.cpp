@@ -67,7 +67,9 @@ bool key_waiting() {
         return false;
     }
     if (keyboard.unread_scan < 0) detail::quiet_calls = kCallsPerClockLook - 1;
-    if (Clock::now() - keyboard.last_pump < kPumpInterval) return false;
+    // A key script has typed its keys ahead: they are looked for at every count, so where
+    // in a decode a scripted key lands does not depend on how fast the machine is.
+    if (!host::script_given() && Clock::now() - keyboard.last_pump < kPumpInterval) return false;
     refill();
     return keyboard.bios_slot.has_value();
 }

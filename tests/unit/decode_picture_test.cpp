@@ -258,8 +258,9 @@ TEST_F(DecodeTest, EscEndsTheDecodeAndKeepsThePicture) {
     EXPECT_EQ(pixel(345, 301), 0u);
 }
 
+// The scripts stay open (a WAIT) through the decode: a used-up script answers Esc.
 TEST_F(DecodeTest, SpaceRestartsAtTheTopLeft) {
-    host::headless::push_keys("SPACE");
+    host::headless::push_keys("SPACE WAIT:600000");
     decode(tones(rate, short_lines(100)));
     EXPECT_LT(qv::yy1, 301);
     EXPECT_EQ((qv::yy1 - 101) % 2, 0);
@@ -267,7 +268,7 @@ TEST_F(DecodeTest, SpaceRestartsAtTheTopLeft) {
 }
 
 TEST_F(DecodeTest, OtherKeysAreDropped) {
-    host::headless::push_keys("A F2 7");
+    host::headless::push_keys("A F2 7 WAIT:600000");
     decode(tones(rate, short_lines(100)));
     EXPECT_EQ(qv::yy1, 301);
 }

@@ -77,10 +77,12 @@ inline Picture read_snap(const std::string& path) {
 }
 
 // True when the cell box of text at (x, y) holds exactly that text in that colour: every
-// glyph pixel in colour and no other pixel of the box in it. Checks a scratch copy.
+// glyph pixel in colour and no other pixel of the box in it. Checks a scratch copy. A
+// picture of another size (a SNAP that was never written) shows nothing.
 inline bool shows_text(const Picture& pic, int x, int y, const char* text, int color) {
     const int width = 8 * static_cast<int>(std::strlen(text));
     vga::Screen& s = vga::screen();
+    if (pic.width != s.width || pic.height != s.height) return false;
     const std::vector<uint8_t> saved = s.pixels;
     const int saved_color = bgi::getcolor();
     std::fill(s.pixels.begin(), s.pixels.end(), uint8_t(255));
@@ -103,6 +105,7 @@ inline bool shows_text(int x, int y, const char* text, int color) {
 
 // Pixels of one colour in a box, corners included.
 inline int count(const Picture& pic, int left, int top, int right, int bottom, int color) {
+    if (pic.pixels.empty()) return -1; // no picture: matches no expected count
     int n = 0;
     for (int y = top; y <= bottom; y++)
         for (int x = left; x <= right; x++)
