@@ -55,8 +55,9 @@ void write_failed() {
 }
 
 void begin_block(uint32_t samples) {
-    const auto header = voc::sound_block_header(samples, writer.time_constant);
-    writer.out.insert(writer.out.end(), header.begin(), header.end());
+    // Byte by byte: GCC 12 warns falsely about a range insert into the cleared buffer.
+    for (uint8_t byte : voc::sound_block_header(samples, writer.time_constant))
+        writer.out.push_back(byte);
 }
 
 // Writes as many samples as the open block (or a new one) takes after the last, then
