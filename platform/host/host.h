@@ -44,7 +44,7 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // A graphics mode of width x height is set (0 x 0: text mode, no window). False when
+    // A graphics mode of width x height is set (0 x 0: text mode, shown blank). False when
     // no window can be had for it.
     virtual bool set_display(int width, int height) = 0;
     // The adapter's picture as it stands; a window is never shown before its first frame.
@@ -88,7 +88,7 @@ bool script_given(); // the script is the only keyboard: window keys are ignored
 // "no key" until their time is up, SNAP steps write frame. When the script is used up the
 // operator has gone, and the answer is Esc.
 bool next_script_key(PcKey& key, const Frame& frame);
-// From now on every key request answers Esc, and the window is hidden.
+// From now on every key request answers Esc, and the window shows nothing.
 void operator_quits();
 bool closed();
 // The window's events through here: a closed window makes the operator gone.

@@ -82,10 +82,10 @@ bool Window::set_display(int width, int height) {
     mode_width_ = width;
     mode_height_ = height;
     if (width == 0) {
-        // Text mode hides the window rather than closing it: the next graphics mode shows
-        // the same window again (an X window id stays valid for the whole run).
-        if (window_) SDL_HideWindow(window_);
-        shown_ = false;
+        // Text mode blanks the window rather than hiding it: a window unmapped and mapped
+        // again at once can be lost between SDL and the window manager, and the next
+        // graphics mode (or the end of the run) follows at once.
+        if (shown_) draw();
         return true;
     }
     return window_ || create(width, height);

@@ -18,7 +18,7 @@ class Window {
     Window& operator=(const Window&) = delete;
     ~Window();
 
-    // Makes ready a (hidden) window for a width x height mode; 0 x 0 hides it. False, with
+    // Makes ready a (hidden) window for a width x height mode; 0 x 0 blanks it. False, with
     // a message on stderr, when no window can be had.
     bool set_display(int width, int height);
     // Sizes the window for the frame's mode, draws the frame and shows the window.
