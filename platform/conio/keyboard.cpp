@@ -9,6 +9,7 @@
 #include "platform/conio/conio.h"
 #include "platform/conio/internal.h"
 #include "platform/host/host.h"
+#include "platform/host/keys.h"
 #include "platform/vga/vga.h"
 
 namespace conio {
@@ -22,7 +23,6 @@ constexpr unsigned kCallsPerClockLook = 256;
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 constexpr auto kIdleSleep = std::chrono::milliseconds(1);
 constexpr size_t kTypeAhead = 15; // as the PC's key buffer: keys beyond it are dropped
-constexpr host::PcKey kEsc{0x01, 27};
 
 struct Keyboard {
     std::deque<host::PcKey> typed;
@@ -42,7 +42,7 @@ void service() {
 }
 
 std::optional<host::PcKey> next_key() {
-    if (host::closed()) return kEsc;
+    if (host::closed()) return host::keys::kEsc;
     if (!keyboard.typed.empty()) {
         host::PcKey key = keyboard.typed.front();
         keyboard.typed.pop_front();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/host/headless.h"
+#include "platform/host/keys.h"
 #include "platform/host/script.h"
 
 namespace host {
@@ -20,7 +21,6 @@ void bad_setting(const std::string& message) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr PcKey kEsc{0x01, 27};
 
 struct Operator {
     bool script_given = false;
@@ -102,7 +102,7 @@ bool next_script_key(PcKey& key, const Frame& frame) {
         ++op.next_step;
     }
     operator_quits();
-    key = kEsc;
+    key = keys::kEsc;
     return true;
 }
 

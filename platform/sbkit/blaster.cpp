@@ -7,14 +7,30 @@
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/host/host.h"
+#include "platform/sbkit/driver.h"
 #include "platform/sbkit/sbkit.h"
 
 namespace sb {
 
-unsigned ct_io_addx = 0x220;
-unsigned ct_int_num = 5;
-unsigned ct_dma_channel = 1;
+namespace {
+// The settings before BLASTER is read: the card's factory jumpers.
+constexpr unsigned kFactoryIo = 0x220, kFactoryInterrupt = 5, kFactoryDma = 1;
+} // namespace
+
+unsigned ct_io_addx = kFactoryIo;
+unsigned ct_int_num = kFactoryInterrupt;
+unsigned ct_dma_channel = kFactoryDma;
 unsigned wCardID = 0;
+
+void reset() {
+    driver::reset();
+    ctvdsk_drv = nullptr;
+    ct_voice_status = 0;
+    ct_io_addx = kFactoryIo;
+    ct_int_num = kFactoryInterrupt;
+    ct_dma_channel = kFactoryDma;
+    wCardID = 0;
+}
 
 namespace {
 

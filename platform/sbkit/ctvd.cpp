@@ -83,14 +83,4 @@ int ctvd_ext_error() {
     return int(call(image::FN_ERROR).dx);
 }
 
-void reset() {
-    driver::reset();
-    ctvdsk_drv = nullptr;
-    ct_voice_status = 0;
-    ct_io_addx = 0x220;
-    ct_int_num = 5;
-    ct_dma_channel = 1;
-    wCardID = 0;
-}
-
 } // namespace sb

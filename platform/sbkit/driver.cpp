@@ -27,6 +27,15 @@ bool running() {
     return state.status && *state.status != 0;
 }
 
+// A new job starts with no request pending and no error.
+void clear_requests(Job& j) {
+    j.stop = false;
+    j.paused = false;
+    j.break_mode = -1;
+    j.drv_error = 0;
+    j.ext_error = 0;
+}
+
 unsigned refuse(int error) {
     fail(error);
     return unsigned(error);
@@ -37,12 +46,7 @@ template <class Start> unsigned start_job(Start start, void (*run)()) {
     if (running()) return refuse(DRV_BUSY);
     if (!state.ready || !state.status) return refuse(DRV_NOT_READY);
     state.join_worker();
-    Job& j = job();
-    j.stop = false;
-    j.paused = false;
-    j.break_mode = -1;
-    j.drv_error = 0;
-    j.ext_error = 0;
+    clear_requests(job());
     int error = start();
     if (error != 0) return unsigned(error);
     *state.status = 1;
@@ -78,12 +82,8 @@ void reset() {
     terminate();
     state.status = nullptr;
     Job& j = job();
-    j.stop = false;
-    j.paused = false;
+    clear_requests(j);
     j.speaker_on = true;
-    j.break_mode = -1;
-    j.drv_error = 0;
-    j.ext_error = 0;
     j.chunk = Job{}.chunk;
 }
 

@@ -55,4 +55,17 @@ inline std::array<uint8_t, kBlockHeaderSize + 2> sound_block_header(uint32_t sam
     return h;
 }
 
+// The header of a type-9 block of `samples` 8-bit unsigned mono samples at `rate`: the
+// block length counts the 12 bytes of rate, format and reserved fields too.
+inline constexpr uint32_t kRateBlockFields = 12;
+inline std::array<uint8_t, kBlockHeaderSize + kRateBlockFields>
+sound_rate_block_header(uint32_t samples, uint32_t rate) {
+    std::array<uint8_t, kBlockHeaderSize + kRateBlockFields> h{SOUND_RATE};
+    platform::put_le(&h[1], samples + kRateBlockFields, 3);
+    platform::put_le(&h[4], rate, 4);
+    h[8] = 8; // bits per sample
+    h[9] = 1; // mono; then 8-bit unsigned PCM (0) and reserved bytes
+    return h;
+}
+
 } // namespace sb::voc

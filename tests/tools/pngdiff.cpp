@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/paletted_png.h"
+
 namespace {
 
-struct Screen {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> indices; // one byte a pixel
-    std::vector<png_color> palette;
-};
+using Screen = PalettedPng;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -30,41 +27,10 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 // Reads a paletted PNG of any bit depth; false with a message when it is not one.
 bool read_screen(const char* path, Screen& screen) {
-    File file(std::fopen(path, "rb"));
-    if (!file) {
-        std::fprintf(stderr, "pngdiff: cannot open %s\n", path);
-        return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_bytep> rows; // before setjmp: a libpng error jumps over no destructor
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fprintf(stderr, "pngdiff: %s is not a readable PNG\n", path);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fprintf(stderr, "pngdiff: %s has no palette\n", path);
-        return false;
-    }
-    png_set_packing(png); // 1, 2 and 4-bit indices to a byte each
-    png_read_update_info(png, info);
-    screen.width = png_get_image_width(png, info);
-    screen.height = png_get_image_height(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    screen.palette.assign(colours, colours + count);
-    screen.indices.resize(size_t(screen.width) * screen.height);
-    rows.resize(screen.height);
-    for (uint32_t y = 0; y < screen.height; ++y)
-        rows[y] = screen.indices.data() + size_t(y) * screen.width;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    std::string error;
+    if (read_paletted_png(path, screen, error)) return true;
+    std::fprintf(stderr, "pngdiff: %s\n", error.c_str());
+    return false;
 }
 
 bool same_colour(const png_color& a, const png_color& b) {

@@ -16,6 +16,7 @@
 #include "src/decode/im_test.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
+#include "tests/tools/paletted_png.h"
 #include "tests/unit/test_support.h"
 
 namespace menus_screen {
@@ -42,32 +43,13 @@ struct Png {
     std::vector<png_color> palette;
 };
 
-// Reads an 8-bit paletted PNG as SNAP writes it; empty when it cannot be read.
+// Reads a paletted PNG as SNAP writes it; empty when it cannot be read.
 inline Png read_png(const std::string& path) {
-    Png out;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return out;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Png{};
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    out.width = static_cast<int>(png_get_image_width(png, info));
-    out.height = static_cast<int>(png_get_image_height(png, info));
-    out.bit_depth = png_get_bit_depth(png, info);
-    out.colour_type = png_get_color_type(png, info);
-    png_colorp palette = nullptr;
-    int entries = 0;
-    png_get_PLTE(png, info, &palette, &entries);
-    out.palette.assign(palette, palette + entries);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        png_read_row(png, out.pixels.data() + y * out.width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return out;
+    PalettedPng file;
+    std::string error;
+    if (!read_paletted_png(path, file, error)) return Png{};
+    return {static_cast<int>(file.width), static_cast<int>(file.height), file.bit_depth,
+            PNG_COLOR_TYPE_PALETTE,       std::move(file.indices),       std::move(file.palette)};
 }
 
 // What a SNAP shows (pixel values stay palette entries).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "menus_screen.h"
+#include "pcx_support.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/headless.h"
 #include "platform/vga/vga.h"
@@ -31,8 +32,7 @@ class Submenu : public testing::Test {
   protected:
     void SetUp() override {
         menus_screen::main_screen();
-        static uint8_t work_area[10000];
-        gx::gxSetBuffer(work_area, sizeof work_area);
+        pcx_support::give_toolkit_a_work_area();
         qv::gxtype = 37;
         bgi::setcolor(qv::YELLOW);
         bgi::outtextxy(342, 95, OLD_CAPTION);

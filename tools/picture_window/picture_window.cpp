@@ -7,7 +7,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/bytes.h"
 #include "platform/graphics/graphics.h"
 #include "platform/gxkit/gxkit.h"
 #include "platform/host/host.h"
@@ -161,7 +160,7 @@ bool VocWriter::open(const fs::path& path, unsigned rate) {
 }
 
 void VocWriter::add(const uint8_t* samples, size_t count) {
-    constexpr size_t most = sb::voc::kMaxBlockLength - 12; // less the type-9 fields
+    constexpr size_t most = sb::voc::kMaxBlockLength - sb::voc::kRateBlockFields;
     while (count > 0) {
         const size_t take = std::min(count, most - block_.size());
         block_.insert(block_.end(), samples, samples + take);
@@ -171,15 +170,11 @@ void VocWriter::add(const uint8_t* samples, size_t count) {
     }
 }
 
-// A type-9 block: its 24-bit length, the rate, 8 bits, mono, unsigned PCM, reserved.
+// A type-9 block: the decoder honours its rate.
 void VocWriter::flush_block() {
     if (block_.empty() || !file_) return;
-    uint8_t head[16] = {sb::voc::SOUND_RATE};
-    platform::put_le(head + 1, uint32_t(block_.size() + 12), 3);
-    platform::put_le(head + 4, rate_, 4);
-    head[8] = 8;
-    head[9] = 1;
-    ok_ = ok_ && std::fwrite(head, 1, sizeof head, file_) == sizeof head &&
+    const auto head = sb::voc::sound_rate_block_header(uint32_t(block_.size()), rate_);
+    ok_ = ok_ && std::fwrite(head.data(), 1, head.size(), file_) == head.size() &&
           std::fwrite(block_.data(), 1, block_.size(), file_) == block_.size();
     block_.clear();
 }

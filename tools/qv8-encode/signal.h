@@ -6,7 +6,6 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/bytes.h"
 #include "platform/sbkit/voc.h"
 
 namespace encoder {
@@ -123,27 +122,18 @@ inline std::vector<uint8_t> signal(const Gray& picture, double rate, bool vis) {
 // type 9 otherwise. Returns an empty vector when the samples do not fit one block.
 inline std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsigned rate) {
     std::vector<uint8_t> file;
-    auto put = [&](uint32_t v, size_t bytes) {
-        file.resize(file.size() + bytes);
-        platform::put_le(&file[file.size() - bytes], v, bytes);
-    };
     const bool exact = rate >= 3907 && rate <= 1000000 && 1000000 % rate == 0;
     const auto header = sb::voc::file_header(exact ? sb::voc::kVersion : 0x0114);
     file.assign(header.begin(), header.end());
-    const uint32_t fields = exact ? 2 : 12;
+    const uint32_t fields = exact ? 2 : sb::voc::kRateBlockFields;
     if (samples.size() + fields > sb::voc::kMaxBlockLength) return {};
     if (exact) {
         const auto block =
             sb::voc::sound_block_header(uint32_t(samples.size()), sb::voc::time_constant_of(rate));
         file.insert(file.end(), block.begin(), block.end());
     } else {
-        file.push_back(sb::voc::SOUND_RATE);
-        put(uint32_t(samples.size()) + fields, 3);
-        put(rate, 4);
-        file.push_back(8); // bits per sample
-        file.push_back(1); // mono
-        put(0, 2);         // 8-bit unsigned PCM
-        put(0, 4);         // reserved
+        const auto block = sb::voc::sound_rate_block_header(uint32_t(samples.size()), rate);
+        file.insert(file.end(), block.begin(), block.end());
     }
     file.insert(file.end(), samples.begin(), samples.end());
     file.push_back(sb::voc::END);

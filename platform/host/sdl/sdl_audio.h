@@ -1,13 +1,13 @@
-// The desktop's default capture and playback devices through SDL, 8-bit unsigned mono at
-// the rate asked (SDL converts from whatever the device offers).
+// The sound card's devices: the desktop's default capture and playback devices through
+// SDL, 8-bit unsigned mono at the rate asked (SDL converts from whatever the device offers).
 #pragma once
 #include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
+
+#include "platform/host/sdl/sdl_capture.h"
 
 namespace host::sdl {
 
@@ -30,16 +30,8 @@ class Audio {
     void playback_close();
 
   private:
-    static void on_captured(void* self, Uint8* stream, int len);
-    SDL_AudioDeviceID open_device(int rate, bool capture, std::string& error);
-
-    SDL_AudioDeviceID capture_device = 0;
     SDL_AudioDeviceID playback_device = 0;
-    // Captured samples wait here until the voice driver takes them, so none is dropped
-    // however late it comes; filled on SDL's audio thread.
-    std::mutex captured_mutex;
-    std::vector<uint8_t> captured;
-    size_t captured_at = 0; // next sample to hand out
+    CaptureDevice capture_;
 };
 
 } // namespace host::sdl

@@ -5,15 +5,12 @@
 #include <algorithm>
 
 namespace host::sdl {
-namespace {
 
 bool audio_started(std::string& error) {
     if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     error = SDL_GetError();
     return false;
 }
-
-} // namespace
 
 CaptureDevice::~CaptureDevice() {
     close();
@@ -47,8 +44,10 @@ bool CaptureDevice::open(const std::string& name, unsigned rate, std::string& er
 }
 
 void CaptureDevice::close() {
-    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0 && SDL_WasInit(SDL_INIT_AUDIO)) SDL_CloseAudioDevice(id_);
     id_ = 0;
+    std::lock_guard lock(mutex_);
+    samples_.clear();
 }
 
 bool CaptureDevice::lost() const {

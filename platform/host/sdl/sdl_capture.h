@@ -1,5 +1,6 @@
-// One of the desktop's capture devices by name, for programs that listen without a window
-// (the monitor). 8-bit unsigned mono at the rate asked; SDL converts from the device.
+// One of the desktop's capture devices by name: the voice driver's input and the monitor's.
+// 8-bit unsigned mono at the rate asked; SDL converts from the device. Samples wait in a
+// buffer until they are read, so none is dropped however late the reader comes.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace host::sdl {
+
+// SDL's audio, started on first use; false with SDL's reason when it cannot start.
+bool audio_started(std::string& error);
 
 class CaptureDevice {
   public:
