@@ -14,12 +14,15 @@ void report(const char* what) {
     std::fprintf(stderr, "qv8: %s: %s\n", what, SDL_GetError());
 }
 
-int fitting_scale(int width, int height) {
+// The window's scale for a width x height mode: the forced one, or the largest integer
+// scale that leaves room for the panel and the window frame. A forced scale is cut down to
+// what the desktop holds: the window manager would cut the window down, not the picture.
+int scale_for(int forced, int width, int height) {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
-    // Leave room for the panel and the window frame.
-    int scale = std::min(desktop.w * 9 / 10 / width, desktop.h * 9 / 10 / height);
-    return std::max(scale, 1);
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return std::max(forced, 1);
+    const int fits = forced > 0 ? std::min({forced, desktop.w / width, desktop.h / height})
+                                : std::min(desktop.w * 9 / 10 / width, desktop.h * 9 / 10 / height);
+    return std::max(fits, 1);
 }
 
 // Integer scale when the window holds at least one whole copy, else the largest fit;
@@ -57,7 +60,7 @@ Window::~Window() {
 }
 
 bool Window::create(int width, int height) {
-    int s = settings_.scale > 0 ? settings_.scale : fitting_scale(width, height);
+    const int s = scale_for(settings_.scale, width, height);
     window_ = SDL_CreateWindow("qv8", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * s,
                                height * s, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
@@ -136,7 +139,7 @@ void Window::draw() {
 // A new mode gets a window of its own size, centred again.
 void Window::size_for_mode() {
     if (sized_width_ == mode_width_ && sized_height_ == mode_height_) return;
-    int s = settings_.scale > 0 ? settings_.scale : fitting_scale(mode_width_, mode_height_);
+    const int s = scale_for(settings_.scale, mode_width_, mode_height_);
     SDL_SetWindowSize(window_, mode_width_ * s, mode_height_ * s);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     sized_width_ = mode_width_;
