@@ -47,20 +47,38 @@ def match(truth, found):
     return pairs, false
 
 
+def first_line_on_top(rows, lines):
+    """The decoder paints the first line sync's line one position down: turned as the
+    monitor turns its window, the lead-in's position (now the last) cleared."""
+    turned = rows[2:256] + rows[:2] + rows[256:]
+    if lines < 128:
+        turned[254] = turned[255] = bytes(257)
+    return turned
+
+
+def share_within_two_levels(a, b):
+    return sum(1 for ra, rb in zip(a, b) for x, y in zip(ra, rb) if abs(x - y) <= 2) / (257 * 257)
+
+
 def agreement(build, raw, t, saved, work):
     """Share of pixels within two levels of the decoder's own decode of the audio cut
-    50 ms before the true first sync, to the end of the last line."""
+    50 ms before the true first sync, to the end of the last line; first the cut at that
+    sample, then the best of the cuts up to one sync cycle later. Which half-cycles the
+    decoder pairs into full cycles follows from the sample its input starts on, so these
+    cuts give one of two pictures."""
     first = int((t["start"] - 0.05) * RATE)
     last = int((t["start"] + t["lines"] * t["period"]) * RATE) + 1
     with open(raw, "rb") as f:
         f.seek(first)
         audio = f.read(last - first)
+    mine = read_indices(saved)
     ref = os.path.join(work, "ref.png")
-    subprocess.run([f"{build}/tools/qv8-decode", "--raw", "u8", "--rate", str(RATE), "-", ref],
-                   input=audio, check=True)
-    a, b = read_indices(ref), read_indices(saved)
-    close = sum(1 for ra, rb in zip(a, b) for x, y in zip(ra, rb) if abs(x - y) <= 2)
-    return close / (257 * 257)
+    shares = []
+    for cut in range(0, RATE // 1200 + 1):
+        subprocess.run([f"{build}/tools/qv8-decode", "--raw", "u8", "--rate", str(RATE), "-", ref],
+                       input=audio[cut:], check=True)
+        shares.append(share_within_two_levels(first_line_on_top(read_indices(ref), t["lines"]), mine))
+    return shares[0], max(shares)
 
 
 def main():
@@ -80,19 +98,21 @@ def main():
     pairs, false = match(truth, found)
 
     print(f"recording: {seconds / 60:.1f} min, {len(truth)} pictures, seed {seed}")
-    print("| SNR dB | sent | found | missed | lines right | start error max (ms) | mean (ms) | pictures >= 98% within 2 levels (worst) |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| SNR dB | sent | found | missed | lines right | start error max (ms) | mean (ms) "
+          "| >= 98% within 2 levels of the cut at the sample (worst) | of the decoder's other pairing too (worst) |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for snr in sorted({t["snr"] for t in truth}, reverse=True):
         rows = [(t, f) for t, f in pairs if t["snr"] == snr]
         hits = [(t, f) for t, f in rows if f]
         errors = [abs(f[0] - t["start"]) * 1000 for t, f in hits]
         right = sum(1 for t, f in hits if f[1] == t["lines"])
-        worst = "-"
+        literal = paired = "-"
         if snr >= 20 and hits:
             shares = [agreement(build, raw, t, f[2], work) for t, f in hits]
-            worst = f"{sum(1 for a in shares if a >= 0.98)} of {len(shares)} ({min(shares) * 100:.1f}%)"
+            literal, paired = (f"{sum(1 for s in column if s >= 0.98)} of {len(column)} "
+                               f"({min(column) * 100:.1f}%)" for column in zip(*shares))
         print(f"| {snr:g} | {len(rows)} | {len(hits)} | {len(rows) - len(hits)} | {right} | "
-              f"{max(errors, default=0):.1f} | {sum(errors) / max(len(errors), 1):.1f} | {worst} |")
+              f"{max(errors, default=0):.1f} | {sum(errors) / max(len(errors), 1):.1f} | {literal} | {paired} |")
     print(f"false pictures: {len(false)}")
     for f in false:
         print(f"  false: {f[0]:.3f} s, {f[1]} lines")

@@ -124,3 +124,11 @@ wait_for_clean_end() { # WHY
     wait "$QV8_PID" || fail "qv8 exited $? on $1 ($(cat qv8.out))"
     grep -q "qv8 is free software" qv8.out || fail "no closing notice after $1"
 }
+
+# The decoder paints the first line sync's line one position (two rows) down; the monitor
+# turns its window so that the first line is on top and clears the position that held the
+# audio before the picture (which comes last). The same turn for a reference picture:
+first_line_on_top() { # IN.png OUT.png
+    convert "$1" \( -clone 0 -crop 257x254+0+2 \) \( -clone 0 -crop 257x2+0+0 -evaluate set 0 \) \
+        \( -clone 0 -crop 257x1+0+256 \) -delete 0 +repage -append "$2"
+}

@@ -32,8 +32,9 @@ sox -D -n -r 12048 -b 8 -e unsigned -c 1 gap1.voc trim 0 1.3
 sox -D -n -r 12048 -b 8 -e unsigned -c 1 gap2.voc trim 0 2
 sox -D gap1.voc plain.voc gap2.voc vis.voc gap1.voc -b 16 band.wav
 # What the decoder paints for each picture's audio cut 50 ms before its first sync.
-sox -D band.wav first.wav trim 1.25 8.05 && "$DECODE" first.wav first.png
-sox -D band.wav second.wav trim 12.16 8.05 && "$DECODE" second.wav second.png
+sox -D band.wav first.wav trim 1.25 8.05 && "$DECODE" first.wav cut1.png
+sox -D band.wav second.wav trim 12.16 8.05 && "$DECODE" second.wav cut2.png
+first_line_on_top cut1.png first.png && first_line_on_top cut2.png second.png
 
 "$MONITOR" --help | grep -q '^usage:' || fail "--help"
 "$MONITOR" --version | grep -q '^qv8-monitor ' || fail "--version"
@@ -60,17 +61,37 @@ error=$( (compare -metric MAE second.png "$(cut -f3 found.tsv | tail -1)" null: 
     sed 's/.*(\(.*\))/\1/')
 awk -v e="$error" 'BEGIN { exit !(e < 0.03) }' || fail "the second picture differs (MAE $error)"
 
+# 240 lines with no gap: a picture ends after the window's 128 line positions and the
+# next begins at once. The first holds its first line (white) on top and its last (gray,
+# the second picture's first lines) at the bottom, nothing wrapped.
+python3 -c "
+print('P2 64 120 255')
+for y in range(120): print(' '.join(['255' if y < 4 else '0'] * 64))" >white_top.pgm
+python3 -c "
+print('P2 64 120 255')
+for y in range(120): print(' '.join(['128'] * 64))" >gray.pgm
+"$ENCODE" white_top.pgm white_top.voc && "$ENCODE" gray.pgm gray.voc
+sox -D gap1.voc white_top.voc gray.voc gap1.voc -b 16 long.wav
+"$MONITOR" --quiet --out long long.wav >long.tsv
+[ "$(cut -f2 long.tsv | tr '\n' ' ')" = "128 112 " ] || fail "240 lines: $(cat long.tsv)"
+full=$(cut -f3 long.tsv | head -1)
+row_mean() { convert "$1" -crop "257x1+0+$2" +repage -format '%[fx:int(255*mean)]' info:; } # PNG ROW
+[ "$(row_mean "$full" 0)" -gt 200 ] || fail "128 lines: the first line is not on top"
+gray_row=$(row_mean "$full" 254)
+[ "$gray_row" -gt 90 ] && [ "$gray_row" -lt 170 ] || fail "128 lines: the last line is not at the bottom ($gray_row)"
+
 # Again into the same folder: new names, nothing overwritten.
 "$MONITOR" --quiet --out pics band.wav >again.tsv 2>quiet.txt
 [ ! -s quiet.txt ] || fail "--quiet wrote: $(cat quiet.txt)"
 cut -f3 again.tsv | grep -q -- '-2\.png$' || fail "no -2 name on a clash: $(cat again.tsv)"
 [ "$(ls pics | wc -l)" = 4 ] || fail "pics holds $(ls pics)"
 
-# Pipes: a WAV stream and raw u8 / s16le give the same pictures under the stem stdin.
+# Pipes: WAV and FLAC streams and raw u8 / s16le give the same pictures under the stem stdin.
 sox -D band.wav -t wav - 2>/dev/null | "$MONITOR" --quiet --out piped - >piped.tsv
+sox -D band.wav -t flac - 2>/dev/null | "$MONITOR" --quiet --out flac - >flac.tsv
 sox -D band.wav -t raw -e unsigned -b 8 - | "$MONITOR" --quiet --out u8 --raw u8 --rate 12048 - >u8.tsv
 sox -D band.wav -t raw -e signed -b 16 - | "$MONITOR" --quiet --out s16 --raw s16le --rate 12048 - >s16.tsv
-for run in piped u8 s16; do
+for run in piped flac u8 s16; do
     [ "$(cut -f1,2 $run.tsv)" = "$(cut -f1,2 found.tsv)" ] || fail "$run: $(cat $run.tsv)"
     cmp -s "$(cut -f3 $run.tsv | head -1)" "$first" || fail "$run: another picture"
     cut -f3 $run.tsv | grep -q "/$run/stdin-000001.30" || fail "$run: names $(cat $run.tsv)"
@@ -78,6 +99,13 @@ done
 # PCX as the receiver saves it.
 "$MONITOR" --quiet --format pcx --out pcx band.wav >pcx.tsv
 [ "$(identify -format '%wx%h' "$(cut -f3 pcx.tsv | head -1)")" = 257x257 ] || fail "PCX: $(cat pcx.tsv)"
+
+# The robust demodulator: the same pictures found, its picture of each with the first line
+# on top as well.
+"$MONITOR" --quiet --demod robust --out robust band.wav >robust.tsv
+[ "$(cut -f1,2 robust.tsv)" = "$(cut -f1,2 found.tsv)" ] || fail "--demod robust: $(cat robust.tsv)"
+"$DECODE" --demod robust first.wav robust_cut1.png && first_line_on_top robust_cut1.png robust_first.png
+within_two_levels robust_first.png "$(cut -f3 robust.tsv | head -1)"
 
 # --exec runs beside listening: a program that records its argument, one that fails, and
 # one that hangs (listening goes on and both pictures are saved).
@@ -136,6 +164,8 @@ expect_status() { # STATUS MESSAGE-PART COMMAND...
 expect_status 2 "unknown option" "$MONITOR" --bogus band.wav
 expect_status 2 "--raw and --rate" "$MONITOR" --raw u8 -
 expect_status 2 "--format needs" "$MONITOR" --format gif band.wav
+expect_status 2 "--demod needs" "$MONITOR" --demod fast band.wav
+expect_status 1 "robust demodulator takes" "$MONITOR" --demod robust --raw u8 --rate 4000 - </dev/null
 expect_status 2 "one input" "$MONITOR" band.wav band.wav
 expect_status 1 "cannot open" "$MONITOR" --out pics missing.wav
 printf 'hello' >junk.bin

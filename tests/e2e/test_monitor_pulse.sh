@@ -20,7 +20,7 @@ python3 -c "
 print('P2 64 48 255')
 for y in range(48): print(' '.join(str((x // 8 * 36 + y * 2) % 256) for x in range(64)))" >test.pgm
 "$ENCODE" test.pgm plain.voc && "$ENCODE" --vis test.pgm vis.voc
-"$DECODE" plain.voc sent.png
+"$DECODE" plain.voc decoded.png && first_line_on_top decoded.png sent.png
 
 wait_for() { # DESCRIPTION SECONDS COMMAND...
     local what=$1 tenths=$(($2 * 10))
@@ -63,7 +63,10 @@ for name in $(cut -f3 live.tsv); do
 done
 
 # SIGTERM while a picture is coming in: it is finished and saved, then the exit is 0.
-"$MONITOR" --out term >term.tsv 2>term.txt &
+# The default source is a silent one here: PULSE_SOURCE names the monitor to listen to.
+quiet=$(pactl load-module module-null-sink sink_name=quiet rate=48000 channels=1 format=s16le)
+pactl set-default-source quiet.monitor
+PULSE_SOURCE=air.monitor "$MONITOR" --out term >term.tsv 2>term.txt &
 monitor=$!
 wait_for "the monitor to listen" 10 recording
 paplay plain.voc &
@@ -75,6 +78,8 @@ wait $monitor || fail "the monitor ended with $? after SIGTERM mid-picture"
 monitor=
 [ "$(wc -l <term.tsv)" = 1 ] && [ "$(cut -f2 term.tsv)" -ge 110 ] \
     || fail "after SIGTERM mid-picture: $(cat term.tsv) $(cat term.txt)"
+pactl unload-module "$quiet"
+pactl set-default-source air.monitor
 # The source goes away and comes back: reported, reopened, and pictures are found again.
 "$MONITOR" --out lost >lost.tsv 2>lost.txt &
 monitor=$!

@@ -72,6 +72,26 @@ TEST(RobustDemodulator, BridgesALostSync) {
     EXPECT_EQ(lines_in_place(nominal_clean(), window), encoder::lines);
 }
 
+// Silence (the zero line, no tone at all) before the first sync is no sync: whatever
+// its length, the first line lands where the receiver paints it, one position down.
+TEST(RobustDemodulator, SilenceBeforeThePictureMovesNoLine) {
+    encoder::Gray bars{encoder::columns, encoder::lines, {}};
+    for (int y = 0; y < bars.height; ++y)
+        for (int x = 0; x < bars.width; ++x)
+            bars.pixels.push_back(uint8_t((x * 8 / bars.width * 36 + y * 96 / bars.height) % 256));
+    const auto picture = demod_signals::signal(bars, {});
+    for (size_t lead_in = 0; lead_in <= 700; lead_in += 10) {
+        std::vector<uint8_t> samples(lead_in, 128);
+        samples.insert(samples.end(), picture.begin(), picture.end());
+        const auto window = demod::robust_window(samples, demod_signals::rate, {});
+        const auto row_painted = [&](int row) {
+            return window[size_t(row * demod::window_size + demod::window_size / 2)] != 0;
+        };
+        EXPECT_FALSE(row_painted(0)) << lead_in << " samples of silence first";
+        EXPECT_TRUE(row_painted(2)) << lead_in << " samples of silence first";
+    }
+}
+
 TEST(RobustDemodulator, PaintsNothingWithoutAPicture) {
     const std::vector<uint8_t> empty_window(size_t(demod::window_size) * demod::window_size);
     const std::vector<uint8_t> silence(demod_signals::rate * 2, 128);

@@ -93,6 +93,70 @@ class VocSource : public Source {
     bool ended_ = false;
 };
 
+// Standard input for libsndfile: a pipe that can go back within its first megabyte, where
+// libsndfile looks at the header and returns to read it (a FLAC stream needs this), and
+// forward by reading on.
+class RewindablePipe {
+  public:
+    static SF_VIRTUAL_IO calls() {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void*) -> sf_count_t { return SF_COUNT_MAX; };
+        io.seek = [](sf_count_t offset, int whence, void* self) {
+            return static_cast<RewindablePipe*>(self)->seek(offset, whence);
+        };
+        io.read = [](void* out, sf_count_t count, void* self) {
+            return static_cast<RewindablePipe*>(self)->read(static_cast<uint8_t*>(out), count);
+        };
+        io.tell = [](void* self) { return static_cast<RewindablePipe*>(self)->position_; };
+        return io;
+    }
+
+  private:
+    static constexpr size_t kept_bytes = 1 << 20;
+
+    sf_count_t read(uint8_t* out, sf_count_t count) {
+        sf_count_t done = 0;
+        while (done < count) {
+            if (position_ < received_) { // going over kept bytes again
+                const auto n = std::min(count - done, received_ - position_);
+                std::memcpy(out + done, kept_.data() + position_, size_t(n));
+                done += n;
+                position_ += n;
+                continue;
+            }
+            const ssize_t got = ::read(STDIN_FILENO, out + done, size_t(count - done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            const size_t keep =
+                std::min(size_t(got), kept_bytes - std::min(kept_bytes, kept_.size()));
+            kept_.insert(kept_.end(), out + done, out + done + keep);
+            done += got;
+            position_ += got;
+            received_ += got;
+        }
+        return done;
+    }
+
+    sf_count_t seek(sf_count_t offset, int whence) {
+        const sf_count_t target = whence == SEEK_SET   ? offset
+                                  : whence == SEEK_CUR ? position_ + offset
+                                                       : -1; // a pipe has no known end
+        if (target < 0 || (target < received_ && target >= sf_count_t(kept_.size()))) return -1;
+        if (target <= received_) {
+            position_ = target;
+            return position_;
+        }
+        uint8_t skipped[4096];
+        while (position_ < target)
+            if (read(skipped, std::min<sf_count_t>(sizeof skipped, target - position_)) == 0) break;
+        return position_;
+    }
+
+    std::vector<uint8_t> kept_;
+    sf_count_t received_ = 0; // bytes taken from the pipe
+    sf_count_t position_ = 0;
+};
+
 // Anything libsndfile reads, first channel, as floats rounded to 8 bits.
 class SndfileSource : public Source {
   public:
@@ -102,7 +166,8 @@ class SndfileSource : public Source {
 
     bool open(const std::string& path, std::string& error) {
         SF_INFO info{};
-        file_ = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, 0)
+        SF_VIRTUAL_IO pipe_calls = RewindablePipe::calls();
+        file_ = path == "-" ? sf_open_virtual(&pipe_calls, SFM_READ, &info, &pipe_)
                             : sf_open(path.c_str(), SFM_READ, &info);
         if (!file_) {
             error = std::string("not a sound file that can be read (") + sf_strerror(nullptr) + ")";
@@ -133,6 +198,7 @@ class SndfileSource : public Source {
     }
 
   private:
+    RewindablePipe pipe_;
     SNDFILE* file_ = nullptr;
     size_t channels_ = 1;
     sf_count_t promised_ = 0;

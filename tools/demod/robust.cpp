@@ -410,7 +410,7 @@ double picture_start(const Grid& grid, const SyncEdges& edges) {
 
 // The runs of sync-like tone before the picture that the receiver's decoder takes for
 // line syncs (a VIS header's break and bits): at least six cycles at or below `sync`
-// Hz, each ended by a higher tone before the picture's first sync begins.
+// Hz and within the band, each ended by a higher tone before the picture's first sync begins.
 int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int sync) {
     const double step = vis_step_seconds * rate;
     const double shortest = counted_as_sync_cycles / sync_hz * rate;
@@ -418,8 +418,10 @@ int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int s
     double run = 0;
     const double average = vis_average_seconds * rate;
     for (double t = 0; t + average <= picture_start; t += step) {
+        // Below the narrow band is no tone: silence's offset from the zero line leaks
+        // through as 0 Hz.
         const auto hz = turn.frequency(t, t + average);
-        if (hz && *hz <= sync) {
+        if (hz && *hz <= sync && *hz >= centre_hz - sync_cutoff_hz) {
             run += step;
             continue;
         }

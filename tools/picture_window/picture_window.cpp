@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
+#include "tools/demod/robust.h"
 
 // After the DOS layer, whose O_ names the C library's macros would hide.
 #include <fcntl.h>
@@ -102,6 +104,20 @@ void paint(std::span<const uint8_t> entries) {
         for (int x = 0; x < size; ++x)
             if (const uint8_t entry = entries[size_t(y * size + x)])
                 bgi::putpixel(left + x, top + y, entry);
+}
+
+void turn_to_line_position(int first, bool keep_last) {
+    vga::Screen& screen = vga::screen();
+    constexpr int rows = 2 * line_positions;
+    std::vector<uint8_t> window(size_t(rows * size));
+    for (int y = 0; y < rows; ++y) {
+        const auto from = screen.pixels.begin() + (top + (y + 2 * first) % rows) * screen.width;
+        std::copy(from + left, from + left + size, window.begin() + y * size);
+    }
+    if (!keep_last) std::fill(window.end() - 2 * size, window.end(), 0);
+    for (int y = 0; y < rows; ++y)
+        std::copy(window.begin() + y * size, window.begin() + (y + 1) * size,
+                  screen.pixels.begin() + (top + y) * screen.width + left);
 }
 
 bool decode(const fs::path& voc, std::string& error) {
@@ -201,6 +217,39 @@ const char* const decoder_settings_help =
     "  --sync HZ      full cycles at or below it count as sync, 1000 to 1500 (1350)\n"
     "  --black HZ     the darkest level, 1200 to 1600 (1500)\n"
     "  --contrast HZ  hertz per level, 2 to 17 (12)\n";
+
+const char* const demod_help =
+    "  --demod classic  the receiver's own decoder (the default)\n"
+    "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
+    "                   for weak or noisy signals and sound cards with clock error; the\n"
+    "                   same window, levels and settings\n";
+
+bool take_demod_option(int argc, char** argv, int& i, Demod& demod, std::string& error) {
+    if (std::strcmp(argv[i], "--demod") != 0) return false;
+    const std::string name = i + 1 < argc ? argv[++i] : "";
+    if (name == "classic" || name == "robust")
+        demod = name == "robust" ? Demod::robust : Demod::classic;
+    else
+        error = "--demod needs classic or robust";
+    return true;
+}
+
+bool robust_takes_rate(double rate, std::string& error) {
+    if (rate >= demod::lowest_rate && rate <= demod::highest_rate) return true;
+    error = "the robust demodulator takes " + std::to_string(int(demod::lowest_rate)) + " to " +
+            std::to_string(int(demod::highest_rate)) + " samples a second";
+    return false;
+}
+
+bool paint_robust(std::span<const uint8_t> samples, double rate, std::string& error) {
+    if (!robust_takes_rate(rate, error)) return false;
+    if (samples.empty()) {
+        error = "no sound";
+        return false;
+    }
+    paint(demod::robust_window(samples, rate, {qv::sync, qv::black, qv::increment}));
+    return true;
+}
 
 bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
     struct Setting {

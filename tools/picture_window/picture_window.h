@@ -20,6 +20,17 @@ bool decode(const std::filesystem::path& voc, std::string& error);
 // saved as the decoder's is.
 void paint(std::span<const uint8_t> entries);
 
+// The window's line positions: 128 of two rows each (the window's last row lies below
+// them). A line painted past the last position wraps to the first.
+constexpr int line_positions = 128;
+
+// Turns the window's line positions so that position `first` (0 is the top) comes to the
+// top, those above it following below the last. The position just above `first`, which
+// comes last, keeps what it holds only with keep_last (a picture of all 128 lines wrapped
+// its last line there); otherwise it is cleared, as it held what was painted before the
+// picture began.
+void turn_to_line_position(int first, bool keep_last);
+
 enum class Format { png, pcx };
 // Writes the window: PNG 8-bit paletted (pixel values are palette entries), PCX as the
 // receiver saves it. The file appears complete under target or not at all. An existing
@@ -60,6 +71,20 @@ class WorkFolder {
 } // namespace picture_window
 
 namespace picture_window {
+
+// Which demodulator paints the window: the receiver's decoder, or the robust one for
+// weak signals. --demod classic|robust on a tool's command line, read as
+// take_decoder_setting reads its options.
+enum class Demod { classic, robust };
+bool take_demod_option(int argc, char** argv, int& i, Demod& demod, std::string& error);
+extern const char* const demod_help;
+
+// False with a message when the robust demodulator cannot take samples at `rate`.
+bool robust_takes_rate(double rate, std::string& error);
+// Paints the robust demodulator's picture of 8-bit samples at `rate` on a fresh headless
+// screen, with the current sync, black and increment. False with a message when it
+// cannot: a rate outside the demodulator's range, or no samples.
+bool paint_robust(std::span<const uint8_t> samples, double rate, std::string& error);
 
 // The decoder's settings on a tool's command line: --sync, --black, --contrast with their
 // value at argv[i + 1]. Returns false when argv[i] is none of them; otherwise moves i

@@ -8,9 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/version.h"
-#include "src/qv.h"
 #include "tools/audio_input/audio_input.h"
-#include "tools/demod/robust.h"
 #include "tools/picture_window/picture_window.h"
 
 namespace fs = std::filesystem;
@@ -23,22 +21,18 @@ const char* const usage =
 
 void print_help() {
     std::printf("%s", usage);
-    std::printf(
-        "\n"
-        "Decodes an 8-second black-and-white signal with the receiver's own decoder on a\n"
-        "screen in memory, and writes the 257 x 257 picture window:\n"
-        "  .png  8-bit paletted; pixel values are palette entries (16 darkest to 79\n"
-        "        brightest, 0 where nothing was painted), the palette the gray scale\n"
-        "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
-        "INPUT is a VOC file, any sound file libsndfile reads (WAV, FLAC, Ogg, AIFF, ...;\n"
-        "any rate, the first channel), or - for standard input. The whole input is one\n"
-        "picture window, decoded at the input's own sample rate.\n"
-        "\n"
-        "  --demod classic  the receiver's own decoder (the default)\n"
-        "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
-        "                   for weak or noisy signals and sound cards with clock error; the\n"
-        "                   same window, levels and settings\n");
-    std::printf("%s%s", picture_window::decoder_settings_help, audio_input::raw_options_help);
+    std::printf("\n"
+                "Decodes an 8-second black-and-white signal with the receiver's own decoder on a\n"
+                "screen in memory, and writes the 257 x 257 picture window:\n"
+                "  .png  8-bit paletted; pixel values are palette entries (16 darkest to 79\n"
+                "        brightest, 0 where nothing was painted), the palette the gray scale\n"
+                "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
+                "INPUT is a VOC file, any sound file libsndfile reads (WAV, FLAC, Ogg, AIFF, ...;\n"
+                "any rate, the first channel), or - for standard input. The whole input is one\n"
+                "picture window, decoded at the input's own sample rate.\n"
+                "\n");
+    std::printf("%s%s%s", picture_window::demod_help, picture_window::decoder_settings_help,
+                audio_input::raw_options_help);
     std::printf("  --help, --version\n");
 }
 
@@ -51,18 +45,7 @@ bool decode_robust(const std::string& input, const audio_input::Raw& raw, std::s
     uint8_t block[65536];
     while (const size_t n = source->read(block, sizeof block))
         samples.insert(samples.end(), block, block + n);
-    if (source->rate() < demod::lowest_rate || source->rate() > demod::highest_rate) {
-        error = "the robust demodulator takes " + std::to_string(int(demod::lowest_rate)) + " to " +
-                std::to_string(int(demod::highest_rate)) + " samples a second";
-        return false;
-    }
-    if (samples.empty()) {
-        error = "no sound";
-        return false;
-    }
-    picture_window::paint(
-        demod::robust_window(samples, source->rate(), {qv::sync, qv::black, qv::increment}));
-    return true;
+    return picture_window::paint_robust(samples, source->rate(), error);
 }
 
 int fail(const std::string& message) {
@@ -107,7 +90,7 @@ int main(int argc, char** argv) {
     const char* paths[2] = {};
     int path_count = 0;
     audio_input::Raw raw;
-    bool robust = false;
+    auto demod = picture_window::Demod::classic;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -118,15 +101,9 @@ int main(int argc, char** argv) {
             std::printf("qv8-decode %s\n", platform::version());
             return 0;
         }
-        if (arg == "--demod") {
-            const std::string demod = i + 1 < argc ? argv[++i] : "";
-            if (demod != "classic" && demod != "robust")
-                return fail("--demod needs classic or robust");
-            robust = demod == "robust";
-            continue;
-        }
         std::string error;
         if (picture_window::take_decoder_setting(argc, argv, i, error) ||
+            picture_window::take_demod_option(argc, argv, i, demod, error) ||
             audio_input::take_raw_option(argc, argv, i, raw, error)) {
             if (!error.empty()) return fail(error);
             continue;
@@ -150,9 +127,9 @@ int main(int argc, char** argv) {
 
     const bool voc = input != "-" && raw.format == audio_input::RawFormat::none &&
                      audio_input::is_voice_file(input);
-    const bool decoded = robust ? decode_robust(input, raw, error)
-                         : voc  ? picture_window::decode(input, error)
-                                : decode_audio(input, raw, error);
+    const bool decoded = demod == picture_window::Demod::robust ? decode_robust(input, raw, error)
+                         : voc ? picture_window::decode(input, error)
+                               : decode_audio(input, raw, error);
     if (!decoded) return fail(input + ": " + error);
     const auto format = png ? picture_window::Format::png : picture_window::Format::pcx;
     if (!picture_window::save(output, format, false, error))

@@ -21,7 +21,7 @@ namespace {
 
 const char* const usage =
     "usage: qv8-monitor [--out DIR] [--format png|pcx] [--exec CMD] [--quiet]\n"
-    "                   [--sync HZ] [--black HZ] [--contrast HZ]\n"
+    "                   [--demod classic|robust] [--sync HZ] [--black HZ] [--contrast HZ]\n"
     "                   [--device NAME | --list-devices | [--raw u8|s16le --rate HZ] INPUT]\n";
 
 void print_help() {
@@ -29,7 +29,8 @@ void print_help() {
     std::printf("\n"
                 "Finds every 8-second black-and-white picture in the sound input (no INPUT), in\n"
                 "an audio file (VOC, or any format libsndfile reads) or in standard input (-),\n"
-                "decodes each with the receiver's own decoder and saves the picture window.\n"
+                "decodes each with the receiver's own decoder (or the robust demodulator) and\n"
+                "saves the picture window, the picture's first line at its top.\n"
                 "One line per picture on standard output: start (s), lines, path (tab-separated).\n"
                 "\n"
                 "  --out DIR        where pictures go (the current folder; made when missing)\n"
@@ -39,7 +40,8 @@ void print_help() {
                 "  --quiet          nothing on standard error but errors at start\n"
                 "  --device NAME    the sound input to listen to (see --list-devices)\n"
                 "  --list-devices   list the sound inputs and exit\n");
-    std::printf("%s%s", picture_window::decoder_settings_help, audio_input::raw_options_help);
+    std::printf("%s%s%s", picture_window::demod_help, picture_window::decoder_settings_help,
+                audio_input::raw_options_help);
     std::printf(
         "  --help, --version\n"
         "\n"
@@ -116,6 +118,7 @@ int parse(int argc, char** argv, Command& c) {
             std::printf("qv8-monitor %s\n", platform::version());
             return 0;
         } else if (picture_window::take_decoder_setting(argc, argv, i, error) ||
+                   picture_window::take_demod_option(argc, argv, i, c.settings.demod, error) ||
                    audio_input::take_raw_option(argc, argv, i, c.raw, error)) {
         } else if (arg == "--out") {
             out = value();
@@ -173,6 +176,9 @@ int run(const Command& c) {
     auto source = c.settings.live ? live::open(c.device, live_rate, live_problem, error)
                                   : audio_input::open(c.input, c.raw, error);
     if (!source) return input_error((c.settings.live ? "sound input" : c.input) + ": " + error);
+    if (c.settings.demod == picture_window::Demod::robust &&
+        !picture_window::robust_takes_rate(source->rate(), error))
+        return input_error(c.input + ": " + error);
 
     catch_stop_signals();
     monitor::Monitor m(source->rate(), c.settings, report);

@@ -92,19 +92,34 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
     return settings_.out / (settings_.stem + name + extension);
 }
 
+// The picture's window as the chosen demodulator paints it from the audio kept, its first
+// line turned to the top: both paint the first line sync's line one position down.
+bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
+    if (settings_.demod == picture_window::Demod::robust) {
+        if (!picture_window::paint_robust(picture_, rate_, error)) return false;
+    } else {
+        picture_window::WorkFolder folder;
+        picture_window::VocWriter voc;
+        const fs::path audio = folder.enter(error) ? folder.path() / "picture.voc" : fs::path();
+        if (audio.empty() || !voc.open(audio, unsigned(std::lround(rate_)))) {
+            error = "cannot write a temporary file: " + error;
+            return false;
+        }
+        voc.add(picture_.data(), picture_.size());
+        if (!voc.close()) {
+            error = "cannot write a temporary file";
+            return false;
+        }
+        if (!picture_window::decode(audio, error)) return false;
+    }
+    picture_window::turn_to_line_position(1, p.lines >= picture_window::line_positions);
+    return true;
+}
+
 void Monitor::save(const detector::Picture& p) {
     std::string error;
-    picture_window::WorkFolder folder;
-    picture_window::VocWriter voc;
-    const fs::path audio = folder.enter(error) ? folder.path() / "picture.voc" : fs::path();
-    if (audio.empty() || !voc.open(audio, unsigned(std::lround(rate_)))) {
-        report_.problem("cannot write a temporary file: " + error);
-        return;
-    }
-    voc.add(picture_.data(), picture_.size());
     fs::path target = name_for(p);
-    if (!voc.close() || !picture_window::decode(audio, error) ||
-        !picture_window::save(target, settings_.format, true, error)) {
+    if (!paint_window(p, error) || !picture_window::save(target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         return;
     }

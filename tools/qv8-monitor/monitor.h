@@ -18,6 +18,7 @@ namespace monitor {
 struct Settings {
     std::filesystem::path out; // absolute
     picture_window::Format format = picture_window::Format::png;
+    picture_window::Demod demod = picture_window::Demod::classic;
     std::vector<std::string> exec; // program and its arguments; empty for none
     std::string stem;              // file or pipe input: the names' stem
     bool live = false;             // names from the clock instead
@@ -38,6 +39,7 @@ class Monitor {
     void keep_history(const uint8_t* samples, size_t count);
     void take(const detector::Event& event);
     void save(const detector::Picture& picture);
+    bool paint_window(const detector::Picture& picture, std::string& error);
     std::filesystem::path name_for(const detector::Picture& picture) const;
     void run_command(const std::filesystem::path& picture);
 
