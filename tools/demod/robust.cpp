@@ -326,6 +326,32 @@ uint8_t entry_of(double hz, const Settings& settings) {
     return uint8_t(std::min(15.0 + k, 79.0));
 }
 
+// The frequency the receiver's decoder reads for a tone: it ends a half-cycle where the
+// falling samples cross 127 but times the next one from where they cross 128, so every
+// cycle is too long by the time the tone takes to fall one step: 1 / (2 pi f amplitude)
+// seconds for `amplitude` steps. That lowers every reading by the share
+// 1 / (2 pi amplitude): 0.4% at 40 steps, most of a level at the top of the scale.
+double as_receiver_reads(double hz, double amplitude) {
+    return amplitude > 0 ? hz / (1 + 1 / (two_pi * amplitude)) : hz;
+}
+
+// The picture's sharpness for the noise found in the syncs: clean signals as sharp as
+// the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
+// average per pixel) so that noise does not hide the picture.
+struct Sharpness {
+    double noise_hz; // up to this noise in the syncs
+    double cutoff_hz;
+    double aperture_pixels;
+};
+constexpr Sharpness sharp{10, 1300, 2};
+constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
+
+const Sharpness& sharpness_for(double noise_hz) {
+    for (const Sharpness& s : sharpness_steps)
+        if (noise_hz <= s.noise_hz) return s;
+    return sharpness_steps[std::size(sharpness_steps) - 1];
+}
+
 // Where the receiver's decoder starts a line: it counts eight sync cycles (or all the
 // sync's cycles, when there are more) and then one cycle above the sync threshold; the
 // line starts where that cycle ends, so the cycles it still takes from the picture
@@ -339,10 +365,22 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
     return end_of_sync + cycles / first_hz * rate;
 }
 
+// How the picture is read: its baseband (at `rate`), the receiver's settings, the
+// sharpness for the noise and the tone's amplitude in sample steps.
+struct Reading {
+    const PhaseTurn& turn;
+    double rate;
+    Settings settings;
+    const Sharpness& sharpness;
+    double amplitude;
+};
+
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
-void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
-                const SyncEdges& edges, double rate, int k, int position, const Settings& settings,
-                double aperture) {
+void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
+                const SyncEdges& edges, int k, int position) {
+    const PhaseTurn& turn = reading.turn;
+    const double rate = reading.rate;
+    const Sharpness& sharpness = reading.sharpness;
     // A sound card's clock error stretches time and tones alike; the fitted line
     // period measures it.
     const double clock = grid.period / (line_seconds * rate);
@@ -355,10 +393,17 @@ void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid&
     for (int c = 0; c <= last_column; ++c) {
         const double centre = start + (c + column_lag_pixels) * pixel;
         if (centre > painted_until) break;
-        const auto hz =
-            turn.frequency(centre - aperture / 2 * pixel, centre + aperture / 2 * pixel);
-        if (hz) row[c] = row[c + window_size] = entry_of(*hz * clock, settings);
+        const double from = centre - sharpness.aperture_pixels / 2 * pixel;
+        const double to = centre + sharpness.aperture_pixels / 2 * pixel;
+        if (const auto hz = turn.frequency(from, to))
+            row[c] = row[c + window_size] =
+                entry_of(as_receiver_reads(*hz * clock, reading.amplitude), reading.settings);
     }
+}
+
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // How far the frequency of single pixels strays inside the syncs, where the tone is
@@ -375,14 +420,33 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
                 if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
             }
     if (hz.empty()) return 0;
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     const double middle = median(hz);
     for (double& f : hz)
         f = std::abs(f - middle);
     return median_to_deviation * median(hz);
+}
+
+// The tone's amplitude in sample steps, from the syncs: the sync tone's part of the
+// samples over the last milliseconds of each sync (noise, which has no steady phase
+// there, averages out), the median over lines. Grid times are in baseband samples
+// at `grid_rate`.
+double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
+                      const std::vector<SyncEdges>& edges, double grid_rate) {
+    const Complex turn = std::polar(1.0, -two_pi * sync_hz / rate);
+    std::vector<double> amplitudes;
+    for (size_t g = 0; g < grids.size(); ++g)
+        for (int k = grids[g].first; k <= grids[g].last; ++k) {
+            const double end = (grids[g].time(k) + edges[g].end) / grid_rate;
+            const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
+            const auto last = std::min(
+                samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
+            if (last <= first) continue;
+            Complex sum = 0, phasor = 1;
+            for (size_t n = first; n < last; ++n, phasor *= turn)
+                sum += (samples[n] - 127.5) * phasor;
+            amplitudes.push_back(2 * std::abs(sum) / double(last - first));
+        }
+    return amplitudes.empty() ? 0 : median(amplitudes);
 }
 
 // Whether line k's sync sounds the sync tone over its last few milliseconds.
@@ -429,23 +493,6 @@ int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int s
     return runs;
 }
 
-// The picture's sharpness for the noise found in the syncs: clean signals as sharp as
-// the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
-// average per pixel) so that noise does not hide the picture.
-struct Sharpness {
-    double noise_hz; // up to this noise in the syncs
-    double cutoff_hz;
-    double aperture_pixels;
-};
-constexpr Sharpness sharp{10, 1300, 2};
-constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
-
-const Sharpness& sharpness_for(double noise_hz) {
-    for (const Sharpness& s : sharpness_steps)
-        if (noise_hz <= s.noise_hz) return s;
-    return sharpness_steps[std::size(sharpness_steps) - 1];
-}
-
 } // namespace
 
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
@@ -466,6 +513,8 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
             trim(grids[g], narrow_turn, edges[g], narrow.rate);
     const Sharpness& picture = sharpness_for(noise_hz);
     const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
+    const Reading reading{turn, narrow.rate, settings, picture,
+                          tone_amplitude(samples, rate, grids, edges, narrow.rate)};
     // Line positions as the receiver counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
     // picture wraps to the top.
@@ -474,8 +523,7 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
                                             narrow.rate, settings.sync);
     for (size_t g = 0; g < grids.size(); ++g)
         for (int k = grids[g].first; k <= grids[g].last; ++k, ++line)
-            paint_line(window, turn, grids[g], edges[g], narrow.rate, k,
-                       (line + 1) % line_positions, settings, picture.aperture_pixels);
+            paint_line(window, reading, grids[g], edges[g], k, (line + 1) % line_positions);
     return window;
 }
 
