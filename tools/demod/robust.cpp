@@ -55,9 +55,12 @@ constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 // that holds the change to sync counts about half the time). Each of its pixels shows
 // one cycle centred on the pixel's time, about two pixels long.
 constexpr double counted_sync_cycles = 8;
-constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
+constexpr double column_lag_pixels = 0.75; // found by comparing the two decoders' pictures
 constexpr double first_cycles_seconds = 0.001;
 constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
+// A pixel centred this close before the next sync shows the cycle that runs into the
+// sync, which reads at or below the sync threshold.
+constexpr double sync_reached_pixels = 0.5;
 // Six cycles at or below the sync threshold make a line sync for the receiver.
 constexpr double counted_as_sync_cycles = 6;
 constexpr double vis_step_seconds = 0.0005;
@@ -387,17 +390,22 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
     const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = grid.time(k) + edges.end;
     const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
-    const double painted_until =
-        end_of_sync + grid.period - edges.length + painted_into_sync_seconds * rate;
+    const double next_sync = end_of_sync + grid.period - edges.length;
+    const double painted_until = next_sync + painted_into_sync_seconds * rate;
+    // The tone a pixel centred at `centre` shows, free of clock error.
+    const auto tone_at = [&](double centre) -> std::optional<double> {
+        if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
+        const double half = sharpness.aperture_pixels / 2 * pixel;
+        const auto hz = turn.frequency(centre - half, centre + half);
+        return hz ? std::optional(*hz * clock) : std::nullopt;
+    };
     uint8_t* row = &window[size_t(2 * position) * window_size];
     for (int c = 0; c <= last_column; ++c) {
         const double centre = start + (c + column_lag_pixels) * pixel;
         if (centre > painted_until) break;
-        const double from = centre - sharpness.aperture_pixels / 2 * pixel;
-        const double to = centre + sharpness.aperture_pixels / 2 * pixel;
-        if (const auto hz = turn.frequency(from, to))
+        if (const auto hz = tone_at(centre))
             row[c] = row[c + window_size] =
-                entry_of(as_receiver_reads(*hz * clock, reading.amplitude), reading.settings);
+                entry_of(as_receiver_reads(*hz, reading.amplitude), reading.settings);
     }
 }
 
