@@ -24,7 +24,7 @@ const std::vector<uint8_t>& nominal_clean() {
 
 // Clean signals: the same picture in the same rows and columns, levels within two of
 // the receiver's own decode, at the encoder's amplitude and with headroom (0.4 of it),
-// where the receiver reads every tone lower. The rest (3 to 4%) is the column or two at
+// where the receiver reads every tone lower. The rest (about 3%) is the column or two at
 // each hard edge, where the receiver paints a cycle that straddles the edge and starts
 // each line on a sync cycle that falls with the tone's phase, and the first column,
 // which it paints from a cycle that may still hold sync.
@@ -34,7 +34,7 @@ TEST_P(CleanAgreement, WithTheReceiversDecoder) {
     const auto [sync_seconds, headroom] = GetParam();
     auto samples = scene_signal({sync_seconds});
     if (headroom) samples = demod_signals::with_noise(samples, std::nullopt);
-    EXPECT_GE(agreement(demod_compare::classic_window(samples), robust_window(samples)), 0.96);
+    EXPECT_GE(agreement(demod_compare::classic_window(samples), robust_window(samples)), 0.965);
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncLengthsAndAmplitudes, CleanAgreement,

@@ -338,6 +338,25 @@ double as_receiver_reads(double hz, double amplitude) {
     return amplitude > 0 ? hz / (1 + 1 / (two_pi * amplitude)) : hz;
 }
 
+// The receiver paints a hard edge as a step: its pixels each show one cycle, from one
+// side or the other; only the cycle that straddles the edge reads anywhere between.
+// A pixel on a steep step between its neighbours and near one of them (within
+// step_snap of the step) takes that neighbour's level.
+constexpr int step_levels = 6; // a rise this steep over two pixels is an edge, not shading
+constexpr double step_snap = 0.4;
+
+void paint_steps(uint8_t* row) {
+    const std::vector<uint8_t> smooth(row, row + window_size);
+    for (int c = 1; c + 1 < window_size; ++c) {
+        const int low = std::min(smooth[c - 1], smooth[c + 1]);
+        const int high = std::max(smooth[c - 1], smooth[c + 1]);
+        if (low == 0 || high - low < step_levels) continue;
+        const double up = double(smooth[c] - low) / (high - low);
+        if (up > 0 && up < step_snap) row[c] = row[c + window_size] = uint8_t(low);
+        if (up < 1 && up > 1 - step_snap) row[c] = row[c + window_size] = uint8_t(high);
+    }
+}
+
 // The picture's sharpness for the noise found in the syncs: clean signals as sharp as
 // the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
 // average per pixel) so that noise does not hide the picture.
@@ -345,8 +364,9 @@ struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
+    bool steps = false; // hard edges as steps, as the receiver paints them
 };
-constexpr Sharpness sharp{10, 1300, 2};
+constexpr Sharpness sharp{10, 1300, 2, true};
 constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
 
 const Sharpness& sharpness_for(double noise_hz) {
@@ -407,6 +427,7 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
             row[c] = row[c + window_size] =
                 entry_of(as_receiver_reads(*hz, reading.amplitude), reading.settings);
     }
+    if (sharpness.steps) paint_steps(row);
 }
 
 double median(std::vector<double>& v) {
