@@ -331,12 +331,19 @@ uint8_t entry_of(double hz, const Settings& settings) {
 
 // The frequency the receiver's decoder reads for a tone: it ends a half-cycle where the
 // falling samples cross 127 but times the next one from where they cross 128, so every
-// cycle is too long by the time the tone takes to fall one step: 1 / (2 pi f amplitude)
-// seconds for `amplitude` steps. That lowers every reading by the share
-// 1 / (2 pi amplitude): 0.4% at 40 steps, most of a level at the top of the scale.
-double as_receiver_reads(double hz, double amplitude) {
-    return amplitude > 0 ? hz / (1 + 1 / (two_pi * amplitude)) : hz;
-}
+// cycle is too long by the time the tone takes to fall one step, 1 / (2 pi f amplitude)
+// seconds for `amplitude` steps, and at most one sample (the samples fall at least one
+// step across the crossing). At 40 steps that lowers every reading by 0.4%, most of a
+// level at the top of the scale.
+struct Receiver {
+    double amplitude;   // of the tone, in sample steps
+    double sample_rate; // of the samples it times
+    double reads(double hz) const {
+        const double fall = two_pi * hz * amplitude; // steps per second
+        const double late = fall > sample_rate ? 1 / fall : 1 / sample_rate;
+        return hz / (1 + hz * late);
+    }
+};
 
 // The receiver paints a hard edge as a step: its pixels each show one cycle, from one
 // side or the other; only the cycle that straddles the edge reads anywhere between.
@@ -389,13 +396,13 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
 }
 
 // How the picture is read: its baseband (at `rate`), the receiver's settings, the
-// sharpness for the noise and the tone's amplitude in sample steps.
+// sharpness for the noise and how the receiver would read the tones.
 struct Reading {
     const PhaseTurn& turn;
     double rate;
     Settings settings;
     const Sharpness& sharpness;
-    double amplitude;
+    Receiver receiver;
 };
 
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
@@ -424,8 +431,7 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
         const double centre = start + (c + column_lag_pixels) * pixel;
         if (centre > painted_until) break;
         if (const auto hz = tone_at(centre))
-            row[c] = row[c + window_size] =
-                entry_of(as_receiver_reads(*hz, reading.amplitude), reading.settings);
+            row[c] = row[c + window_size] = entry_of(reading.receiver.reads(*hz), reading.settings);
     }
     if (sharpness.steps) paint_steps(row);
 }
@@ -542,8 +548,11 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
             trim(grids[g], narrow_turn, edges[g], narrow.rate);
     const Sharpness& picture = sharpness_for(noise_hz);
     const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
-    const Reading reading{turn, narrow.rate, settings, picture,
-                          tone_amplitude(samples, rate, grids, edges, narrow.rate)};
+    const Reading reading{turn,
+                          narrow.rate,
+                          settings,
+                          picture,
+                          {tone_amplitude(samples, rate, grids, edges, narrow.rate), rate}};
     // Line positions as the receiver counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
     // picture wraps to the top.
