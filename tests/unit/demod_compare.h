@@ -14,11 +14,12 @@ namespace demod_compare {
 constexpr int first_line_row = 2; // window row of picture line 0 (screen row 103)
 
 // The receiver's decoder run on the headless screen as qv8-decode runs it.
-inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples) {
+inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples,
+                                           unsigned rate = demod_signals::rate) {
     const test_support::TempFolder folder;
     test_support::headless_screen();
     decode_fixtures::reset_decoder_state();
-    test_support::write_file("TEMP.VOC", encoder::voc_file(samples, demod_signals::rate));
+    test_support::write_file("TEMP.VOC", encoder::voc_file(samples, rate));
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
     qv::pix64();
     decode_fixtures::reset_decoder_state();
@@ -27,8 +28,9 @@ inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples) 
                               demod::window_top + demod::window_size - 1);
 }
 
-inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples) {
-    return demod::robust_window(samples, demod_signals::rate, {});
+inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples,
+                                          unsigned rate = demod_signals::rate) {
+    return demod::robust_window(samples, rate, {});
 }
 
 // The share of the reference's painted pixels in rows first..last that the other window

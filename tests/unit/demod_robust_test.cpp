@@ -23,17 +23,37 @@ const std::vector<uint8_t>& nominal_clean() {
 }
 
 // Clean signals: the same picture in the same rows and columns, levels within two of
-// the receiver's own decode. The rest (3 to 4%) is the column at each hard edge, where
-// the receiver paints a cycle that straddles the edge, and the first column, which it
-// paints from a cycle that may still hold sync.
-class CleanAgreement : public testing::TestWithParam<double> {};
+// the receiver's own decode. The rest (about 3%) is the column or two at each hard edge,
+// where the receiver paints a cycle that straddles the edge and starts each line on a
+// sync cycle that falls with the tone's phase, and the first column, which it paints
+// from a cycle that may still hold sync. The quieter the signal, the lower the receiver
+// reads every tone (each cycle up to a sample too long); robust reads them as low.
+struct Clean {
+    double sync_seconds;
+    double amplitude; // share of the encoder's
+    unsigned rate;
+    double least_share;
+};
+
+class CleanAgreement : public testing::TestWithParam<Clean> {};
 
 TEST_P(CleanAgreement, WithTheReceiversDecoder) {
-    const auto samples = scene_signal({GetParam()});
-    EXPECT_GE(agreement(demod_compare::classic_window(samples), robust_window(samples)), 0.95);
+    const Clean clean = GetParam();
+    auto samples = demod_signals::signal(demod_signals::scene(), {clean.sync_seconds}, clean.rate);
+    for (uint8_t& s : samples)
+        s = uint8_t(std::lround(127.5 + (s - 127.5) * clean.amplitude));
+    EXPECT_GE(agreement(demod_compare::classic_window(samples, clean.rate),
+                        robust_window(samples, clean.rate)),
+              clean.least_share);
 }
 
-INSTANTIATE_TEST_SUITE_P(SyncLengths, CleanAgreement, testing::Values(0.007, 0.006));
+INSTANTIATE_TEST_SUITE_P(SyncLengthsAndAmplitudes, CleanAgreement,
+                         testing::Values(Clean{0.007, 1, demod_signals::rate, 0.965},
+                                         Clean{0.006, 1, demod_signals::rate, 0.965},
+                                         Clean{0.007, 0.4, demod_signals::rate, 0.965},
+                                         Clean{0.006, 0.4, demod_signals::rate, 0.965},
+                                         Clean{0.007, 0.1, demod_signals::rate, 0.93},
+                                         Clean{0.007, 0.05, 96000, 0.9}));
 
 struct Noise {
     double snr_db;

@@ -36,9 +36,11 @@ inline encoder::Gray scene() {
 }
 
 // The picture's lines after a sync of the given length, its columns spread over the
-// rest of the line; the samples as a sound card with the given clock error takes them.
-inline std::vector<uint8_t> signal(const encoder::Gray& picture, Timing timing) {
-    encoder::Tone tone(rate * (1 + timing.clock_error));
+// rest of the line; the samples as a sound card with the given clock error takes them
+// at `at_rate`.
+inline std::vector<uint8_t> signal(const encoder::Gray& picture, Timing timing,
+                                   unsigned at_rate = rate) {
+    encoder::Tone tone(at_rate * (1 + timing.clock_error));
     const double pixel = (encoder::line_seconds - timing.sync_seconds) / picture.width;
     for (int y = 0; y < picture.height; ++y) {
         tone.play(y == timing.lost_sync ? encoder::black_hz : encoder::sync_hz,

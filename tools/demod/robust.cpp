@@ -55,9 +55,12 @@ constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 // that holds the change to sync counts about half the time). Each of its pixels shows
 // one cycle centred on the pixel's time, about two pixels long.
 constexpr double counted_sync_cycles = 8;
-constexpr double column_lag_pixels = 0.5; // found by comparing the two decoders' pictures
+constexpr double column_lag_pixels = 0.75; // found by comparing the two decoders' pictures
 constexpr double first_cycles_seconds = 0.001;
 constexpr double painted_into_sync_seconds = 4.5 / sync_hz;
+// A pixel centred this close before the next sync shows the cycle that runs into the
+// sync, which reads at or below the sync threshold.
+constexpr double sync_reached_pixels = 0.5;
 // Six cycles at or below the sync threshold make a line sync for the receiver.
 constexpr double counted_as_sync_cycles = 6;
 constexpr double vis_step_seconds = 0.0005;
@@ -326,6 +329,59 @@ uint8_t entry_of(double hz, const Settings& settings) {
     return uint8_t(std::min(15.0 + k, 79.0));
 }
 
+// The frequency the receiver's decoder reads for a tone: it ends a half-cycle where the
+// falling samples cross 127 but times the next one from where they cross 128, so every
+// cycle is too long by the time the tone takes to fall one step, 1 / (2 pi f amplitude)
+// seconds for `amplitude` steps, and at most one sample (the samples fall at least one
+// step across the crossing). At 40 steps that lowers every reading by 0.4%, most of a
+// level at the top of the scale.
+struct Receiver {
+    double amplitude;   // of the tone, in sample steps
+    double sample_rate; // of the samples it times
+    double reads(double hz) const {
+        const double fall = two_pi * hz * amplitude; // steps per second
+        const double late = fall > sample_rate ? 1 / fall : 1 / sample_rate;
+        return hz / (1 + hz * late);
+    }
+};
+
+// The receiver paints a hard edge as a step: its pixels each show one cycle, from one
+// side or the other; only the cycle that straddles the edge reads anywhere between.
+// A pixel on a steep step between its neighbours and near one of them (within
+// step_snap of the step) takes that neighbour's level.
+constexpr int step_levels = 6; // a rise this steep over two pixels is an edge, not shading
+constexpr double step_snap = 0.4;
+
+void paint_steps(uint8_t* row) {
+    const std::vector<uint8_t> smooth(row, row + window_size);
+    for (int c = 1; c + 1 < window_size; ++c) {
+        const int low = std::min(smooth[c - 1], smooth[c + 1]);
+        const int high = std::max(smooth[c - 1], smooth[c + 1]);
+        if (low == 0 || high - low < step_levels) continue;
+        const double up = double(smooth[c] - low) / (high - low);
+        if (up > 0 && up < step_snap) row[c] = row[c + window_size] = uint8_t(low);
+        if (up < 1 && up > 1 - step_snap) row[c] = row[c + window_size] = uint8_t(high);
+    }
+}
+
+// The picture's sharpness for the noise found in the syncs: clean signals as sharp as
+// the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
+// average per pixel) so that noise does not hide the picture.
+struct Sharpness {
+    double noise_hz; // up to this noise in the syncs
+    double cutoff_hz;
+    double aperture_pixels;
+    bool steps = false; // hard edges as steps, as the receiver paints them
+};
+constexpr Sharpness sharp{10, 1300, 2, true};
+constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
+
+const Sharpness& sharpness_for(double noise_hz) {
+    for (const Sharpness& s : sharpness_steps)
+        if (noise_hz <= s.noise_hz) return s;
+    return sharpness_steps[std::size(sharpness_steps) - 1];
+}
+
 // Where the receiver's decoder starts a line: it counts eight sync cycles (or all the
 // sync's cycles, when there are more) and then one cycle above the sync threshold; the
 // line starts where that cycle ends, so the cycles it still takes from the picture
@@ -339,26 +395,50 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
     return end_of_sync + cycles / first_hz * rate;
 }
 
+// How the picture is read: its baseband (at `rate`), the receiver's settings, the
+// sharpness for the noise and how the receiver would read the tones.
+struct Reading {
+    const PhaseTurn& turn;
+    double rate;
+    Settings settings;
+    const Sharpness& sharpness;
+    Receiver receiver;
+};
+
 // Paints line `k` of `grid` at line position `position`, two rows as the receiver does.
-void paint_line(std::vector<uint8_t>& window, const PhaseTurn& turn, const Grid& grid,
-                const SyncEdges& edges, double rate, int k, int position, const Settings& settings,
-                double aperture) {
+void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
+                const SyncEdges& edges, int k, int position) {
+    const PhaseTurn& turn = reading.turn;
+    const double rate = reading.rate;
+    const Sharpness& sharpness = reading.sharpness;
     // A sound card's clock error stretches time and tones alike; the fitted line
     // period measures it.
     const double clock = grid.period / (line_seconds * rate);
     const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = grid.time(k) + edges.end;
     const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
-    const double painted_until =
-        end_of_sync + grid.period - edges.length + painted_into_sync_seconds * rate;
+    const double next_sync = end_of_sync + grid.period - edges.length;
+    const double painted_until = next_sync + painted_into_sync_seconds * rate;
+    // The tone a pixel centred at `centre` shows, free of clock error.
+    const auto tone_at = [&](double centre) -> std::optional<double> {
+        if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
+        const double half = sharpness.aperture_pixels / 2 * pixel;
+        const auto hz = turn.frequency(centre - half, centre + half);
+        return hz ? std::optional(*hz * clock) : std::nullopt;
+    };
     uint8_t* row = &window[size_t(2 * position) * window_size];
     for (int c = 0; c <= last_column; ++c) {
         const double centre = start + (c + column_lag_pixels) * pixel;
         if (centre > painted_until) break;
-        const auto hz =
-            turn.frequency(centre - aperture / 2 * pixel, centre + aperture / 2 * pixel);
-        if (hz) row[c] = row[c + window_size] = entry_of(*hz * clock, settings);
+        if (const auto hz = tone_at(centre))
+            row[c] = row[c + window_size] = entry_of(reading.receiver.reads(*hz), reading.settings);
     }
+    if (sharpness.steps) paint_steps(row);
+}
+
+double median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // How far the frequency of single pixels strays inside the syncs, where the tone is
@@ -375,14 +455,33 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
                 if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
             }
     if (hz.empty()) return 0;
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     const double middle = median(hz);
     for (double& f : hz)
         f = std::abs(f - middle);
     return median_to_deviation * median(hz);
+}
+
+// The tone's amplitude in sample steps, from the syncs: the sync tone's part of the
+// samples over the last milliseconds of each sync (noise, which has no steady phase
+// there, averages out), the median over lines. Grid times are in baseband samples
+// at `grid_rate`.
+double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
+                      const std::vector<SyncEdges>& edges, double grid_rate) {
+    const Complex turn = std::polar(1.0, -two_pi * sync_hz / rate);
+    std::vector<double> amplitudes;
+    for (size_t g = 0; g < grids.size(); ++g)
+        for (int k = grids[g].first; k <= grids[g].last; ++k) {
+            const double end = (grids[g].time(k) + edges[g].end) / grid_rate;
+            const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
+            const auto last = std::min(
+                samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
+            if (last <= first) continue;
+            Complex sum = 0, phasor = 1;
+            for (size_t n = first; n < last; ++n, phasor *= turn)
+                sum += (samples[n] - 127.5) * phasor;
+            amplitudes.push_back(2 * std::abs(sum) / double(last - first));
+        }
+    return amplitudes.empty() ? 0 : median(amplitudes);
 }
 
 // Whether line k's sync sounds the sync tone over its last few milliseconds.
@@ -431,23 +530,6 @@ int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int s
     return runs;
 }
 
-// The picture's sharpness for the noise found in the syncs: clean signals as sharp as
-// the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
-// average per pixel) so that noise does not hide the picture.
-struct Sharpness {
-    double noise_hz; // up to this noise in the syncs
-    double cutoff_hz;
-    double aperture_pixels;
-};
-constexpr Sharpness sharp{10, 1300, 2};
-constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
-
-const Sharpness& sharpness_for(double noise_hz) {
-    for (const Sharpness& s : sharpness_steps)
-        if (noise_hz <= s.noise_hz) return s;
-    return sharpness_steps[std::size(sharpness_steps) - 1];
-}
-
 } // namespace
 
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
@@ -468,6 +550,11 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
             trim(grids[g], narrow_turn, edges[g], narrow.rate);
     const Sharpness& picture = sharpness_for(noise_hz);
     const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
+    const Reading reading{turn,
+                          narrow.rate,
+                          settings,
+                          picture,
+                          {tone_amplitude(samples, rate, grids, edges, narrow.rate), rate}};
     // Line positions as the receiver counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
     // picture wraps to the top.
@@ -476,8 +563,7 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
                                             narrow.rate, settings.sync);
     for (size_t g = 0; g < grids.size(); ++g)
         for (int k = grids[g].first; k <= grids[g].last; ++k, ++line)
-            paint_line(window, turn, grids[g], edges[g], narrow.rate, k,
-                       (line + 1) % line_positions, settings, picture.aperture_pixels);
+            paint_line(window, reading, grids[g], edges[g], k, (line + 1) % line_positions);
     return window;
 }
 

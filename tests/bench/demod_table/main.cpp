@@ -24,6 +24,7 @@ const Sender senders[] = {
 };
 const double snrs[] = {30, 20, 15, 10, 5, 0};
 constexpr unsigned seeds = 2; // noise draws averaged per cell
+constexpr auto half_sync_cycle = long(demod_signals::rate / (2 * encoder::sync_hz)); // samples
 
 double percent(double share) {
     return 100 * share;
@@ -39,6 +40,12 @@ void measure(const Sender& sender) {
                 sender.name, percent(agreement(classic_clean, robust_clean)),
                 percent(agreement(demod_compare::classic_window(clean),
                                   demod_compare::robust_window(clean))));
+    // The same samples from half a sync cycle on: classic pairs its half-cycles into cycles
+    // the other way, which moves its edges and line starts; its agreement with itself is
+    // the jitter against which robust's is to be read.
+    const std::vector<uint8_t> later(quiet.begin() + half_sync_cycle, quiet.end());
+    std::printf("%-16s          classic agrees with itself started half a cycle later on %.1f%%\n",
+                "", percent(agreement(classic_clean, demod_compare::classic_window(later))));
     for (double snr : snrs) {
         double classic = 0, robust = 0;
         int classic_lines = 0, robust_lines = 0;
@@ -69,6 +76,7 @@ int main() {
         measure(sender);
     std::printf(
         "With clock error the receiver's decoder slants the picture and shifts its levels;\n"
-        "robust takes both out, so there the two differ by design.\n");
+        "robust takes both out, so there the two differ by design: the clean agreement\n"
+        "is meant for the senders without clock error.\n");
     return 0;
 }
