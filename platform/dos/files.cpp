@@ -103,14 +103,23 @@ int take_handle(int fd) {
 
 // Opens a resolved name; directories are refused as DOS refuses them. O_NONBLOCK keeps
 // a named pipe from hanging the program; it changes nothing for ordinary files.
+// A file without its owner's write bit is read-only, as DOS's read-only attribute, which
+// binds every process (root too): it opens for reading only, and is never truncated.
 int open_resolved(const char* name, int flags) {
     detail::Resolved file = detail::resolve_name(name ? name : "");
-    int fd = ::open(file.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    int fd =
+        ::open(file.path.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return fail_errno(errno, file.parent_found);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && !(st.st_mode & S_IWUSR))) {
         ::close(fd);
         return fail(ERROR_ACCESS_DENIED);
+    }
+    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail_errno(err);
     }
     return take_handle(fd);
 }

@@ -127,6 +127,24 @@ TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
     dos::close(h);
 }
 
+// The owner's write bit off is DOS's read-only attribute: it binds root too.
+TEST_F(DosFolder, ReadOnlyFileOpensForReadingOnlyAndStaysAsItWas) {
+    write_text("kept.voc", "old recording");
+    ::chmod("kept.voc", 0444);
+    const std::pair<const char*, std::function<int()>> writers[] = {
+        {"creat", [] { return dos::creat("KEPT.VOC"); }},
+        {"open read-write", [] { return dos::open("KEPT.VOC", dos::O_RDWR); }},
+        {"open write-only", [] { return dos::open("KEPT.VOC", dos::O_WRONLY); }}};
+    for (const auto& [what, open_for_writing] : writers) {
+        EXPECT_EQ(open_for_writing(), -1) << what;
+        EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED) << what;
+    }
+    EXPECT_EQ(read_text("kept.voc"), "old recording");
+    const int h = dos::open("KEPT.VOC", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    dos::close(h);
+}
+
 TEST_F(DosFolder, HandlesRunOutAtFifteenAndComeBackWhenClosed) {
     write_text("a.txt");
     std::vector<int> handles;

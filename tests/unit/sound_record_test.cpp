@@ -86,6 +86,15 @@ TEST_F(RecordToDisk, InputThatCannotStartLeavesTempVocAlone) {
     EXPECT_EQ(read_file("TEMP.VOC"), older);
 }
 
+TEST_F(RecordToDisk, ReadOnlyTempVocIsAFileErrorAndStaysAsItWas) {
+    std::filesystem::permissions("TEMP.VOC", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    host::headless::set_capture(ramp(3000));
+    record();
+    EXPECT_TRUE(shows("Create file error", "TEMP.VOC"));
+    EXPECT_EQ(read_file("TEMP.VOC"), older);
+}
+
 TEST_F(RecordToDisk, ANewRecordingReplacesALongerOne) {
     write_file("TEMP.VOC", recorded_voc(ramp(50000)));
     Bytes samples = ramp(100, 7);
