@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace demod {
 namespace {
@@ -366,15 +368,23 @@ void paint_steps(uint8_t* row) {
 
 // The picture's sharpness for the noise found in the syncs: clean signals as sharp as
 // the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
-// average per pixel) so that noise does not hide the picture.
+// average per pixel) so that noise does not hide the picture. A long average would smear
+// hard edges, so on weak signals each pixel's average stops short of the nearest ones.
 struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
     bool steps = false; // hard edges as steps, as the receiver paints them
+    double edge_hz = 0; // a jump this large along the line bounds the averages
 };
 constexpr Sharpness sharp{10, 1300, 2, true};
-constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
+constexpr Sharpness sharpness_steps[] = {
+    sharp,
+    {22, 700, 4, false, 100},
+    {40, 700, 6, false, 150},
+    {70, 650, 8, false, 150},
+    {1e9, 600, 10, false, 200},
+};
 
 const Sharpness& sharpness_for(double noise_hz) {
     for (const Sharpness& s : sharpness_steps)
@@ -393,6 +403,54 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
     const auto hz = turn.frequency(end_of_sync, end_of_sync + first_cycles_seconds * rate);
     const double first_hz = std::clamp(hz.value_or(centre_hz), sync_hz, 2400.0);
     return end_of_sync + cycles / first_hz * rate;
+}
+
+// Hard edges along a line: where the mean tone over `span` after a point differs from
+// the one before by at least `least_hz` and most within `span` on either side; placed
+// between the `step`s by a parabola through the jumps.
+struct Scan {
+    double from, to, span, step; // baseband samples
+};
+
+std::vector<double> hard_edges(const PhaseTurn& turn, Scan scan, double least_hz) {
+    std::vector<double> jump;
+    for (double x = scan.from; x <= scan.to; x += scan.step) {
+        const auto before = turn.frequency(x - scan.span, x);
+        const auto after = turn.frequency(x, x + scan.span);
+        jump.push_back(before && after ? std::abs(*after - *before) : 0);
+    }
+    const auto reach = size_t(scan.span / scan.step);
+    std::vector<double> edges;
+    for (size_t i = 1; i + 1 < jump.size(); ++i) {
+        if (jump[i] < least_hz) continue;
+        const auto first = jump.begin() + long(i - std::min(i, reach));
+        const auto last = jump.begin() + long(std::min(jump.size(), i + reach + 1));
+        // the first of equal peaks, so a flat top gives one edge
+        if (std::max_element(first, last) != jump.begin() + long(i)) continue;
+        const double bend = jump[i - 1] - 2 * jump[i] + jump[i + 1];
+        const double offset = bend < 0 ? (jump[i - 1] - jump[i + 1]) / (2 * bend) : 0;
+        edges.push_back(scan.from + (double(i) + offset) * scan.step);
+    }
+    return edges;
+}
+
+// The band's own filter blurs a hard edge over about this much on each side.
+constexpr double edge_clearance_pixels = 1.5;
+
+// The span a pixel centred at `centre` averages over: `aperture` long, moved clear of
+// the hard edges on either side when they leave room for it, else all the room between.
+std::pair<double, double> average_span(const std::vector<double>& edges, double centre,
+                                       double aperture, double clearance) {
+    double from = centre - aperture / 2;
+    const auto next = std::lower_bound(edges.begin(), edges.end(), centre);
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const double left = next == edges.begin() ? -none : *(next - 1) + clearance;
+    const double right = next == edges.end() ? none : *next - clearance;
+    if (right - left >= aperture)
+        from = std::clamp(from, left, right - aperture);
+    else if (right > left)
+        return {left, right};
+    return {from, from + aperture};
 }
 
 // How the picture is read: its baseband (at `rate`), the receiver's settings, the
@@ -420,10 +478,17 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
     const double next_sync = end_of_sync + grid.period - edges.length;
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
     // The tone a pixel centred at `centre` shows, free of clock error.
+    const double aperture = sharpness.aperture_pixels * pixel;
+    const auto edges_between =
+        sharpness.edge_hz > 0
+            ? hard_edges(turn, {start - aperture, painted_until + aperture, aperture, pixel / 2},
+                         sharpness.edge_hz)
+            : std::vector<double>{};
     const auto tone_at = [&](double centre) -> std::optional<double> {
         if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
-        const double half = sharpness.aperture_pixels / 2 * pixel;
-        const auto hz = turn.frequency(centre - half, centre + half);
+        const auto [from, to] =
+            average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
+        const auto hz = turn.frequency(from, to);
         return hz ? std::optional(*hz * clock) : std::nullopt;
     };
     uint8_t* row = &window[size_t(2 * position) * window_size];
