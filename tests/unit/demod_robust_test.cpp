@@ -70,7 +70,46 @@ TEST_P(NoisyPicture, StaysNearTheCleanPictureWithEveryLineInPlace) {
     EXPECT_EQ(lines_in_place(nominal_clean(), noisy), encoder::lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, NoisyPicture, testing::Values(Noise{10, 0.8}, Noise{5, 0.55}));
+INSTANTIATE_TEST_SUITE_P(Levels, NoisyPicture, testing::Values(Noise{10, 0.93}, Noise{5, 0.8}));
+
+encoder::Gray flat_picture(uint8_t level) {
+    return {encoder::columns, encoder::lines,
+            std::vector<uint8_t>(size_t(encoder::columns) * encoder::lines, level)};
+}
+
+// The mean palette entry over the painted pixels.
+double mean_entry(const std::vector<uint8_t>& window) {
+    double sum = 0;
+    int painted = 0;
+    for (uint8_t e : window)
+        if (e != 0) sum += e, ++painted;
+    return painted ? sum / painted : 0;
+}
+
+class FlatTone : public testing::TestWithParam<uint8_t> {};
+
+// Noise in the band pulls a weak signal's frequency readings towards the band's middle;
+// left uncorrected, dark and bright areas read several levels off at 5 dB.
+TEST_P(FlatTone, KeepsItsLevelOnAWeakSignal) {
+    const auto clean = demod_signals::signal(flat_picture(GetParam()), {});
+    const double level = mean_entry(robust_window(demod_signals::with_noise(clean, std::nullopt)));
+    EXPECT_NEAR(mean_entry(robust_window(demod_signals::with_noise(clean, 5))), level, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DarkMiddleBright, FlatTone, testing::Values(20, 128, 235));
+
+// Bars with hard edges on a weak signal: the long averages it takes stop at the edges
+// instead of smearing them.
+TEST(RobustDemodulator, KeepsHardEdgesOnAWeakSignal) {
+    encoder::Gray bars{encoder::columns, encoder::lines, {}};
+    for (int y = 0; y < bars.height; ++y)
+        for (int x = 0; x < bars.width; ++x)
+            bars.pixels.push_back(x / 16 % 2 ? 230 : 30);
+    const auto clean = demod_signals::signal(bars, {});
+    EXPECT_GE(agreement(robust_window(demod_signals::with_noise(clean, std::nullopt)),
+                        robust_window(demod_signals::with_noise(clean, 10))),
+              0.9);
+}
 
 class ClockError : public testing::TestWithParam<double> {};
 

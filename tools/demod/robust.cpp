@@ -2,9 +2,11 @@
 //
 // The band around the picture tones is mixed down to 0 Hz and low-passed, so noise
 // outside it never reaches the demodulator; the weaker the signal, the narrower the
-// band and the longer each pixel's average (chosen from the noise in the syncs). A pixel's
+// band and the longer each pixel's average (chosen from the noise in the syncs); a long
+// average stops at the hard edges found along the line instead of smearing them. A pixel's
 // frequency is the phase turned over its time, taken from the sum of the complex sample-to-sample
-// products: near-zero samples (where noise makes the phase jump) weigh little in that sum. Line
+// products: near-zero samples (where noise makes the phase jump) weigh little in that sum, and
+// the noise's own part of the products, measured in the syncs, is taken out of it. Line
 // syncs are found by a matched filter on the sync tone (the share of the band's power at 1200 Hz
 // over 5 ms); the syncs are tracked on a straight time line whose period is fitted by least
 // squares, so a sound card's clock error gives no slant, and a sync lost in noise is bridged by the
@@ -17,8 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace demod {
 namespace {
@@ -134,10 +138,14 @@ class PhaseTurn {
     // The mean frequency from u0 to u1 (baseband samples); nothing outside the signal.
     std::optional<double> frequency(double u0, double u1) const {
         if (u0 < 0 || u1 > double(sum_.size() - 1) || u1 <= u0) return std::nullopt;
-        const Complex turn = at(u1) - at(u0);
+        const Complex turn = turned(u0, u1) - (u1 - u0) * noise_step_;
         if (std::norm(turn) == 0) return std::nullopt;
         return centre_hz + std::arg(turn) * rate_ / two_pi;
     }
+    // The sum of the sample steps' products from u0 to u1.
+    Complex turned(double u0, double u1) const { return at(u1) - at(u0); }
+    // Noise in the band adds this (real) part to every step's product; frequencies leave it out.
+    void leave_out(double noise_step) { noise_step_ = noise_step; }
     // The product of one sample step from i, for folding lines together.
     Complex step(size_t i) const { return i + 1 < sum_.size() ? sum_[i + 1] - sum_[i] : 0; }
     size_t size() const { return sum_.size(); }
@@ -149,6 +157,7 @@ class PhaseTurn {
     }
     double rate_;
     std::vector<Complex> sum_;
+    double noise_step_ = 0;
 };
 
 // The share of the band's power at the sync tone over the window that ends at each
@@ -366,15 +375,23 @@ void paint_steps(uint8_t* row) {
 
 // The picture's sharpness for the noise found in the syncs: clean signals as sharp as
 // the receiver's decoder paints them, weak ones smoothed (a narrower band and a longer
-// average per pixel) so that noise does not hide the picture.
+// average per pixel) so that noise does not hide the picture. A long average would smear
+// hard edges, so on weak signals each pixel's average stops short of the nearest ones.
 struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
     bool steps = false; // hard edges as steps, as the receiver paints them
+    double edge_hz = 0; // a jump this large along the line bounds the averages
 };
 constexpr Sharpness sharp{10, 1300, 2, true};
-constexpr Sharpness sharpness_steps[] = {sharp, {40, 700, 4}, {80, 650, 6}, {1e9, 650, 8}};
+constexpr Sharpness sharpness_steps[] = {
+    sharp,
+    {22, 700, 4, false, 100},
+    {40, 700, 6, false, 150},
+    {70, 650, 8, false, 150},
+    {1e9, 600, 10, false, 200},
+};
 
 const Sharpness& sharpness_for(double noise_hz) {
     for (const Sharpness& s : sharpness_steps)
@@ -393,6 +410,54 @@ double classic_line_start(const PhaseTurn& turn, double end_of_sync, double sync
     const auto hz = turn.frequency(end_of_sync, end_of_sync + first_cycles_seconds * rate);
     const double first_hz = std::clamp(hz.value_or(centre_hz), sync_hz, 2400.0);
     return end_of_sync + cycles / first_hz * rate;
+}
+
+// Hard edges along a line: where the mean tone over `span` after a point differs from
+// the one before by at least `least_hz` and most within `span` on either side; placed
+// between the `step`s by a parabola through the jumps.
+struct Scan {
+    double from, to, span, step; // baseband samples
+};
+
+std::vector<double> hard_edges(const PhaseTurn& turn, Scan scan, double least_hz) {
+    std::vector<double> jump;
+    for (double x = scan.from; x <= scan.to; x += scan.step) {
+        const auto before = turn.frequency(x - scan.span, x);
+        const auto after = turn.frequency(x, x + scan.span);
+        jump.push_back(before && after ? std::abs(*after - *before) : 0);
+    }
+    const auto reach = size_t(scan.span / scan.step);
+    std::vector<double> edges;
+    for (size_t i = 1; i + 1 < jump.size(); ++i) {
+        if (jump[i] < least_hz) continue;
+        const auto first = jump.begin() + long(i - std::min(i, reach));
+        const auto last = jump.begin() + long(std::min(jump.size(), i + reach + 1));
+        // the first of equal peaks, so a flat top gives one edge
+        if (std::max_element(first, last) != jump.begin() + long(i)) continue;
+        const double bend = jump[i - 1] - 2 * jump[i] + jump[i + 1];
+        const double offset = bend < 0 ? (jump[i - 1] - jump[i + 1]) / (2 * bend) : 0;
+        edges.push_back(scan.from + (double(i) + offset) * scan.step);
+    }
+    return edges;
+}
+
+// The band's own filter blurs a hard edge over about this much on each side.
+constexpr double edge_clearance_pixels = 1.5;
+
+// The span a pixel centred at `centre` averages over: `aperture` long, moved clear of
+// the hard edges on either side when they leave room for it, else all the room between.
+std::pair<double, double> average_span(const std::vector<double>& edges, double centre,
+                                       double aperture, double clearance) {
+    double from = centre - aperture / 2;
+    const auto next = std::lower_bound(edges.begin(), edges.end(), centre);
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const double left = next == edges.begin() ? -none : *(next - 1) + clearance;
+    const double right = next == edges.end() ? none : *next - clearance;
+    if (right - left >= aperture)
+        from = std::clamp(from, left, right - aperture);
+    else if (right > left)
+        return {left, right};
+    return {from, from + aperture};
 }
 
 // How the picture is read: its baseband (at `rate`), the receiver's settings, the
@@ -419,11 +484,18 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
     const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
     const double next_sync = end_of_sync + grid.period - edges.length;
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
+    const double aperture = sharpness.aperture_pixels * pixel;
+    const auto edges_between =
+        sharpness.edge_hz > 0
+            ? hard_edges(turn, {start - aperture, painted_until + aperture, aperture, pixel / 2},
+                         sharpness.edge_hz)
+            : std::vector<double>{};
     // The tone a pixel centred at `centre` shows, free of clock error.
     const auto tone_at = [&](double centre) -> std::optional<double> {
         if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
-        const double half = sharpness.aperture_pixels / 2 * pixel;
-        const auto hz = turn.frequency(centre - half, centre + half);
+        const auto [from, to] =
+            average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
+        const auto hz = turn.frequency(from, to);
         return hz ? std::optional(*hz * clock) : std::nullopt;
     };
     uint8_t* row = &window[size_t(2 * position) * window_size];
@@ -482,6 +554,29 @@ double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::
             amplitudes.push_back(2 * std::abs(sum) / double(last - first));
         }
     return amplitudes.empty() ? 0 : median(amplitudes);
+}
+
+// Noise filtered to the band turns its phase little from one sample to the next: it adds
+// a real part to every step's product, which pulls each reading towards the band's centre,
+// the more the weaker the signal. In the syncs, where the tone is known, a line's mean
+// product is the tone's turn plus that part; the median over the lines.
+double noise_step(const PhaseTurn& turn, const std::vector<Grid>& grids,
+                  const std::vector<SyncEdges>& edges, double rate) {
+    std::vector<double> parts;
+    for (size_t g = 0; g < grids.size(); ++g) {
+        const double clock = grids[g].period / (line_seconds * rate);
+        const double tone_step = two_pi * (sync_hz / clock - centre_hz) / rate;
+        for (int k = grids[g].first; k <= grids[g].last; ++k) {
+            const double end = grids[g].time(k) + edges[g].end;
+            const double from = end - sync_check_from_end_seconds * rate;
+            const double to = end - sync_check_until_end_seconds * rate;
+            if (from < 0 || to > double(turn.size() - 1)) continue;
+            const Complex mean = turn.turned(from, to) / (to - from);
+            const double tone = mean.imag() / std::sin(tone_step);
+            parts.push_back(mean.real() - tone * std::cos(tone_step));
+        }
+    }
+    return parts.empty() ? 0 : std::max(0.0, median(parts));
 }
 
 // Whether line k's sync sounds the sync tone over its last few milliseconds.
@@ -549,7 +644,8 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
         for (size_t g = 0; g < grids.size(); ++g)
             trim(grids[g], narrow_turn, edges[g], narrow.rate);
     const Sharpness& picture = sharpness_for(noise_hz);
-    const PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
+    PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
+    turn.leave_out(noise_step(turn, grids, edges, narrow.rate));
     const Reading reading{turn,
                           narrow.rate,
                           settings,
