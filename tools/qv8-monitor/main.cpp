@@ -175,10 +175,11 @@ int run(const Command& c) {
     constexpr unsigned live_rate = 12048; // as the receiver records
     auto source = c.settings.live ? live::open(c.device, live_rate, live_problem, error)
                                   : audio_input::open(c.input, c.raw, error);
-    if (!source) return input_error((c.settings.live ? "sound input" : c.input) + ": " + error);
+    const std::string input_name = c.settings.live ? "sound input" : c.input;
+    if (!source) return input_error(input_name + ": " + error);
     if (c.settings.demod == picture_window::Demod::robust &&
         !picture_window::robust_takes_rate(source->rate(), error))
-        return input_error(c.input + ": " + error);
+        return input_error(input_name + ": " + error);
 
     catch_stop_signals();
     monitor::Monitor m(source->rate(), c.settings, report);
