@@ -70,7 +70,6 @@ constexpr double counted_as_sync_cycles = 6;
 constexpr double vis_step_seconds = 0.0005;
 constexpr double vis_average_seconds = 0.002; // smooths over the tone changes between bits
 
-constexpr int line_positions = 128;
 constexpr int last_column = 256;
 
 // The band around the picture tones at 0 Hz, decimated to `rate`.
@@ -295,6 +294,20 @@ struct SyncEdges {
     double length = 0;
 };
 
+// Every line with a sync found, in order: visit(grid, edges, k).
+template <class Visit>
+void for_each_line(const std::vector<Grid>& grids, const std::vector<SyncEdges>& edges,
+                   Visit visit) {
+    for (size_t g = 0; g < grids.size(); ++g)
+        for (int k = grids[g].first; k <= grids[g].last; ++k)
+            visit(grids[g], edges[g], k);
+}
+
+// The end of line k's sync (baseband samples).
+double sync_end(const Grid& grid, const SyncEdges& edges, int k) {
+    return grid.time(k) + edges.end;
+}
+
 SyncEdges sync_edges(const PhaseTurn& turn, const Grid& grid, double rate) {
     const auto ms = [rate](double v) { return int(std::lround(v * rate / 1000)); };
     const int from = ms(-14), to = ms(3);
@@ -480,7 +493,7 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
     // period measures it.
     const double clock = grid.period / (line_seconds * rate);
     const double pixel = pixel_seconds * rate * clock;
-    const double end_of_sync = grid.time(k) + edges.end;
+    const double end_of_sync = sync_end(grid, edges, k);
     const double start = classic_line_start(turn, end_of_sync, edges.length, rate);
     const double next_sync = end_of_sync + grid.period - edges.length;
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
@@ -520,12 +533,12 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
                      const std::vector<SyncEdges>& edges, double rate) {
     const double pixel = pixel_seconds * rate;
     std::vector<double> hz;
-    for (size_t g = 0; g < grids.size(); ++g)
-        for (int k = grids[g].first; k <= grids[g].last; ++k)
-            for (double ms = 1.5; ms <= 3.5; ms += 1) {
-                const double at = grids[g].time(k) + edges[g].end - ms * rate / 1000;
-                if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
-            }
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        for (double ms = 1.5; ms <= 3.5; ms += 1) {
+            const double at = sync_end(grid, e, k) - ms * rate / 1000;
+            if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
+        }
+    });
     if (hz.empty()) return 0;
     const double middle = median(hz);
     for (double& f : hz)
@@ -541,18 +554,17 @@ double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::
                       const std::vector<SyncEdges>& edges, double grid_rate) {
     const Complex turn = std::polar(1.0, -two_pi * sync_hz / rate);
     std::vector<double> amplitudes;
-    for (size_t g = 0; g < grids.size(); ++g)
-        for (int k = grids[g].first; k <= grids[g].last; ++k) {
-            const double end = (grids[g].time(k) + edges[g].end) / grid_rate;
-            const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
-            const auto last = std::min(
-                samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
-            if (last <= first) continue;
-            Complex sum = 0, phasor = 1;
-            for (size_t n = first; n < last; ++n, phasor *= turn)
-                sum += (samples[n] - 127.5) * phasor;
-            amplitudes.push_back(2 * std::abs(sum) / double(last - first));
-        }
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double end = sync_end(grid, e, k) / grid_rate;
+        const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
+        const auto last = std::min(
+            samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
+        if (last <= first) return;
+        Complex sum = 0, phasor = 1;
+        for (size_t n = first; n < last; ++n, phasor *= turn)
+            sum += (samples[n] - 127.5) * phasor;
+        amplitudes.push_back(2 * std::abs(sum) / double(last - first));
+    });
     return amplitudes.empty() ? 0 : median(amplitudes);
 }
 
@@ -563,26 +575,24 @@ double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::
 double noise_step(const PhaseTurn& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges, double rate) {
     std::vector<double> parts;
-    for (size_t g = 0; g < grids.size(); ++g) {
-        const double clock = grids[g].period / (line_seconds * rate);
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double clock = grid.period / (line_seconds * rate);
         const double tone_step = two_pi * (sync_hz / clock - centre_hz) / rate;
-        for (int k = grids[g].first; k <= grids[g].last; ++k) {
-            const double end = grids[g].time(k) + edges[g].end;
-            const double from = end - sync_check_from_end_seconds * rate;
-            const double to = end - sync_check_until_end_seconds * rate;
-            if (from < 0 || to > double(turn.size() - 1)) continue;
-            const Complex mean = turn.turned(from, to) / (to - from);
-            const double tone = mean.imag() / std::sin(tone_step);
-            parts.push_back(mean.real() - tone * std::cos(tone_step));
-        }
-    }
+        const double end = sync_end(grid, e, k);
+        const double from = end - sync_check_from_end_seconds * rate;
+        const double to = end - sync_check_until_end_seconds * rate;
+        if (from < 0 || to > double(turn.size() - 1)) return;
+        const Complex mean = turn.turned(from, to) / (to - from);
+        const double tone = mean.imag() / std::sin(tone_step);
+        parts.push_back(mean.real() - tone * std::cos(tone_step));
+    });
     return parts.empty() ? 0 : std::max(0.0, median(parts));
 }
 
 // Whether line k's sync sounds the sync tone over its last few milliseconds.
 bool sync_sounds(const PhaseTurn& turn, const Grid& grid, const SyncEdges& edges, int k,
                  double rate) {
-    const double end = grid.time(k) + edges.end;
+    const double end = sync_end(grid, edges, k);
     const auto hz = turn.frequency(end - sync_check_from_end_seconds * rate,
                                    end - sync_check_until_end_seconds * rate);
     return hz && std::abs(*hz - sync_hz) <= sync_check_hz;
@@ -599,7 +609,7 @@ void trim(Grid& grid, const PhaseTurn& turn, const SyncEdges& edges, double rate
 
 // Where the first line's sync begins.
 double picture_start(const Grid& grid, const SyncEdges& edges) {
-    return grid.time(grid.first) + edges.end - edges.length;
+    return sync_end(grid, edges, grid.first) - edges.length;
 }
 
 // The runs of sync-like tone before the picture that the receiver's decoder takes for
@@ -657,9 +667,9 @@ std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate
     int line = grids.empty() ? 0
                              : syncs_before(narrow_turn, picture_start(grids[0], edges[0]),
                                             narrow.rate, settings.sync);
-    for (size_t g = 0; g < grids.size(); ++g)
-        for (int k = grids[g].first; k <= grids[g].last; ++k, ++line)
-            paint_line(window, reading, grids[g], edges[g], k, (line + 1) % line_positions);
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        paint_line(window, reading, grid, e, k, (++line) % line_positions);
+    });
     return window;
 }
 

@@ -13,6 +13,9 @@ namespace demod {
 constexpr int window_size = 257;
 constexpr int window_left = 343;
 constexpr int window_top = 101;
+// Its line positions: 128 of two rows each (the window's last row lies below them). A
+// line painted past the last position wraps to the first.
+constexpr int line_positions = 128;
 
 // The receiver's settings. The level scale: entry 16 at or below black + contrast Hz,
 // one entry more per contrast Hz, 79 the brightest. The sync threshold serves to count,

@@ -30,8 +30,21 @@ namespace picture_window {
 
 namespace {
 
+// A private folder that is the current folder while it lives (the decoder and the PCX
+// save work with DOS names in the current folder).
+class WorkFolder {
+  public:
+    bool enter(std::string& error);
+    const fs::path& path() const { return folder_; }
+    ~WorkFolder();
+
+  private:
+    fs::path folder_;
+    fs::path old_folder_;
+};
+
 // The window on the 640 x 480 screen.
-constexpr int left = 343, top = 101, size = 257;
+constexpr int left = demod::window_left, top = demod::window_top, size = demod::window_size;
 
 // The receiver's screen as start-up leaves it, in memory, and the decoder's carried
 // state as at start-up, so that every decode starts alike.
@@ -108,7 +121,7 @@ void paint(std::span<const uint8_t> entries) {
 
 void turn_to_line_position(int first, bool keep_last) {
     vga::Screen& screen = vga::screen();
-    constexpr int rows = 2 * line_positions;
+    constexpr int rows = 2 * demod::line_positions;
     std::vector<uint8_t> window(size_t(rows * size));
     for (int y = 0; y < rows; ++y) {
         const auto from = screen.pixels.begin() + (top + (y + 2 * first) % rows) * screen.width;
@@ -134,6 +147,19 @@ bool decode(const fs::path& voc, std::string& error) {
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "INPUT.VOC");
     qv::pix64();
     return true;
+}
+
+bool decode_samples(std::span<const uint8_t> samples, unsigned rate, std::string& error) {
+    WorkFolder folder;
+    if (!folder.enter(error)) return false;
+    const fs::path voc = folder.path() / "input.voc";
+    VocWriter writer;
+    if (writer.open(voc, rate)) writer.add(samples.data(), samples.size());
+    if (!writer.close()) { // also false when it could not be opened
+        error = "cannot write a temporary file";
+        return false;
+    }
+    return decode(voc, error);
 }
 
 // Moves the finished file to target, or with keep_existing to the first of target,

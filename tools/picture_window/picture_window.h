@@ -14,21 +14,20 @@ namespace picture_window {
 // right after start-up, with the current sync, black and increment. False with a
 // message when the file cannot be handed to the decoder.
 bool decode(const std::filesystem::path& voc, std::string& error);
+// Decodes 8-bit samples at `rate` the same way: written as a voice file at their own rate
+// (the decoder honours the rate of each block), then decoded.
+bool decode_samples(std::span<const uint8_t> samples, unsigned rate, std::string& error);
 
 // Paints a window of palette entries (257 x 257, row by row; 0 leaves a pixel unpainted)
 // on a fresh headless screen with the receiver's gray scale: another demodulator's picture,
 // saved as the decoder's is.
 void paint(std::span<const uint8_t> entries);
 
-// The window's line positions: 128 of two rows each (the window's last row lies below
-// them). A line painted past the last position wraps to the first.
-constexpr int line_positions = 128;
-
-// Turns the window's line positions so that position `first` (0 is the top) comes to the
-// top, those above it following below the last. The position just above `first`, which
-// comes last, keeps what it holds only with keep_last (a picture of all 128 lines wrapped
-// its last line there); otherwise it is cleared, as it held what was painted before the
-// picture began.
+// Turns the window's line positions (demod::line_positions) so that position `first` (0 is
+// the top) comes to the top, those above it following below the last. The position just
+// above `first`, which comes last, keeps what it holds only with keep_last (a picture of
+// all 128 lines wrapped its last line there); otherwise it is cleared, as it held what was
+// painted before the picture began.
 void turn_to_line_position(int first, bool keep_last);
 
 enum class Format { png, pcx };
@@ -53,19 +52,6 @@ class VocWriter {
     unsigned rate_ = 0;
     std::vector<uint8_t> block_;
     bool ok_ = true;
-};
-
-// A private folder that is the current folder while it lives (the decoder and the PCX
-// save work with DOS names in the current folder).
-class WorkFolder {
-  public:
-    bool enter(std::string& error);
-    const std::filesystem::path& path() const { return folder_; }
-    ~WorkFolder();
-
-  private:
-    std::filesystem::path folder_;
-    std::filesystem::path old_folder_;
 };
 
 } // namespace picture_window

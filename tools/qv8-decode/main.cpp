@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/version.h"
@@ -36,18 +37,6 @@ void print_help() {
     std::printf("  --help, --version\n");
 }
 
-// The robust demodulator's picture of the whole input, painted where the receiver's decoder
-// paints it.
-bool decode_robust(const std::string& input, const audio_input::Raw& raw, std::string& error) {
-    auto source = audio_input::open(input, raw, error);
-    if (!source) return false;
-    std::vector<uint8_t> samples;
-    uint8_t block[65536];
-    while (const size_t n = source->read(block, sizeof block))
-        samples.insert(samples.end(), block, block + n);
-    return picture_window::paint_robust(samples, source->rate(), error);
-}
-
 int fail(const std::string& message) {
     std::fprintf(stderr, "qv8-decode: %s\n", message.c_str());
     return 1;
@@ -58,30 +47,23 @@ bool ends_with(std::string_view s, std::string_view suffix) {
            platform::same_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
-// Any other input is first written as a voice file at its own rate, which the decoder
-// reads as it reads a recording. Samples that came before damage are kept.
-bool decode_audio(const std::string& input, const audio_input::Raw& raw, std::string& error) {
+// Any input but a VOC file for the receiver's decoder: read whole as 8-bit samples (what
+// came before damage is kept and the damage reported), then decoded by the chosen
+// demodulator.
+bool decode_audio(const std::string& input, const audio_input::Raw& raw,
+                  picture_window::Demod demod, std::string& error) {
     auto source = audio_input::open(input, raw, error);
     if (!source) return false;
-    picture_window::WorkFolder folder;
-    if (!folder.enter(error)) return false;
-    const fs::path voc = folder.path() / "input.voc";
-    picture_window::VocWriter writer;
-    if (!writer.open(voc, source->rate())) {
-        error = "cannot write a temporary file";
-        return false;
-    }
-    uint8_t samples[65536];
-    while (const size_t n = source->read(samples, sizeof samples))
-        writer.add(samples, n);
-    if (!writer.close()) {
-        error = "cannot write a temporary file";
-        return false;
-    }
+    std::vector<uint8_t> samples;
+    uint8_t block[65536];
+    while (const size_t n = source->read(block, sizeof block))
+        samples.insert(samples.end(), block, block + n);
     if (!source->error().empty())
         std::fprintf(stderr, "qv8-decode: %s: %s; decoded up to there\n", input.c_str(),
                      source->error().c_str());
-    return picture_window::decode(voc, error);
+    return demod == picture_window::Demod::robust
+               ? picture_window::paint_robust(samples, source->rate(), error)
+               : picture_window::decode_samples(samples, source->rate(), error);
 }
 
 } // namespace
@@ -127,9 +109,9 @@ int main(int argc, char** argv) {
 
     const bool voc = input != "-" && raw.format == audio_input::RawFormat::none &&
                      audio_input::is_voice_file(input);
-    const bool decoded = demod == picture_window::Demod::robust ? decode_robust(input, raw, error)
-                         : voc ? picture_window::decode(input, error)
-                               : decode_audio(input, raw, error);
+    const bool decoded = voc && demod == picture_window::Demod::classic
+                             ? picture_window::decode(input, error)
+                             : decode_audio(input, raw, demod, error);
     if (!decoded) return fail(input + ": " + error);
     const auto format = png ? picture_window::Format::png : picture_window::Format::pcx;
     if (!picture_window::save(output, format, false, error))

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "src/qv.h"
+#include "tools/demod/robust.h"
 
 extern char** environ;
 
@@ -95,24 +96,12 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
 // The picture's window as the chosen demodulator paints it from the audio kept, its first
 // line turned to the top: both paint the first line sync's line one position down.
 bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
-    if (settings_.demod == picture_window::Demod::robust) {
-        if (!picture_window::paint_robust(picture_, rate_, error)) return false;
-    } else {
-        picture_window::WorkFolder folder;
-        picture_window::VocWriter voc;
-        const fs::path audio = folder.enter(error) ? folder.path() / "picture.voc" : fs::path();
-        if (audio.empty() || !voc.open(audio, unsigned(std::lround(rate_)))) {
-            error = "cannot write a temporary file: " + error;
-            return false;
-        }
-        voc.add(picture_.data(), picture_.size());
-        if (!voc.close()) {
-            error = "cannot write a temporary file";
-            return false;
-        }
-        if (!picture_window::decode(audio, error)) return false;
-    }
-    picture_window::turn_to_line_position(1, p.lines >= picture_window::line_positions);
+    const bool painted =
+        settings_.demod == picture_window::Demod::robust
+            ? picture_window::paint_robust(picture_, rate_, error)
+            : picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error);
+    if (!painted) return false;
+    picture_window::turn_to_line_position(1, p.lines >= demod::line_positions);
     return true;
 }
 
