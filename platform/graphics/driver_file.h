@@ -3,7 +3,7 @@
 //   offset 8   1 byte    format version, 1
 //   offset 9   1 byte    number of modes N, 1..16; mode numbers count from 0
 //   offset 10  N x 6     per mode: width, height, colours (16-bit little-endian each)
-// Nothing follows. The build generates the files (tools/gen/gen_drivers); initgraph reads them.
+// Nothing follows. The build generates the files (generators/gen_drivers); initgraph reads them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The fonts linked into the graphics library, generated at build time (tools/gen/gen_fonts):
+// The fonts linked into the graphics library, generated at build time (generators/gen_fonts):
 // the 8 x 8 console font in code page 437 order and three Hershey stroked fonts.
 #pragma once
 #include <cstdint>

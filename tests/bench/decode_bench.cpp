@@ -4,10 +4,11 @@
 
 #include <cstdio>
 
+#include "audio/voc_writer.h"
+#include "dsp/signal.h"
 #include "src/decode/pix_bw64.h"
 #include "src/qv.h"
 #include "tests/unit/test_support.h"
-#include "tools/qv8-encode/signal.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void BM_pix64(benchmark::State& state) {
     const auto one = encoder::signal(test_picture(), rate, true);
     for (int i = 0; i < pictures; ++i)
         samples.insert(samples.end(), one.begin(), one.end());
-    const auto voc = encoder::voc_file(samples, rate);
+    const auto voc = audio_input::voc_file(samples, rate);
     test_support::write_file("TEMP.VOC", voc);
 
     test_support::headless_screen();

@@ -1,8 +1,8 @@
 // Robust demodulation speed: seconds of signal demodulated per second on one core.
 #include <benchmark/benchmark.h>
 
+#include "dsp/robust.h"
 #include "tests/unit/demod_signals.h"
-#include "tools/demod/robust.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ def run_monitor(build, raw, out):
     wall = time.monotonic()
     with open(raw, "rb") as stdin:
         found = subprocess.run(
-            [f"{build}/tools/qv8-monitor", "--quiet", "--raw", "u8", "--rate", str(RATE),
+            [f"{build}/apps/qv8-monitor", "--quiet", "--raw", "u8", "--rate", str(RATE),
              "--out", out, "-"], stdin=stdin, capture_output=True, text=True, check=True).stdout
     wall = time.monotonic() - wall
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -75,7 +75,7 @@ def agreement(build, raw, t, saved, work):
     ref = os.path.join(work, "ref.png")
     shares = []
     for cut in range(0, RATE // 1200 + 1):
-        subprocess.run([f"{build}/tools/qv8-decode", "--raw", "u8", "--rate", str(RATE), "-", ref],
+        subprocess.run([f"{build}/apps/qv8-decode", "--raw", "u8", "--rate", str(RATE), "-", ref],
                        input=audio[cut:], check=True)
         shares.append(share_within_two_levels(first_line_on_top(read_indices(ref), t["lines"]), mine))
     return shares[0], max(shares)

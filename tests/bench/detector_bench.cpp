@@ -3,8 +3,8 @@
 // decoder, PNG) is measured by tests/bench/detection.py.
 #include <benchmark/benchmark.h>
 
+#include "dsp/detector.h"
 #include "tests/unit/band_signal.h"
-#include "tools/detector/detector.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ for h in 1 "$hours"; do
     start=$(date +%s.%N)
     "$build/tests/band_recording" /dev/stdout "$work/truth.tsv" $((h * 60)) 7 |
         /usr/bin/time -f "%M %U %S" -o "$work/time.txt" \
-            "$build/tools/qv8-monitor" --quiet --raw u8 --rate 12048 --out "$work/pics" - >"$work/found.tsv"
+            "$build/apps/qv8-monitor" --quiet --raw u8 --rate 12048 --out "$work/pics" - >"$work/found.tsv"
     read -r rss user sys <"$work/time.txt"
     echo "$h h: $(wc -l <"$work/truth.tsv") pictures sent, $(wc -l <"$work/found.tsv") found," \
         "max RSS $((rss / 1024)) MiB, monitor CPU $(echo "$user + $sys" | bc) s" \

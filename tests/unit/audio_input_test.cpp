@@ -1,10 +1,11 @@
 // The tools' audio input: conversions to the decoder's 8-bit samples and the readers.
 #include <gtest/gtest.h>
 
+#include "audio/audio_input.h"
+#include "audio/voc_writer.h"
+#include "receiver/picture_window.h"
 #include "tests/unit/test_support.h"
 #include "tests/unit/voc_fixture.h"
-#include "tools/audio_input/audio_input.h"
-#include "tools/picture_window/picture_window.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(AudioInput, VocWriterKeepsSamplesAndRate) {
     Bytes samples(3000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint8_t(i * 7);
-    picture_window::VocWriter writer;
+    audio_input::VocWriter writer;
     ASSERT_TRUE(writer.open("b.voc", 44100));
     writer.add(samples.data(), samples.size());
     ASSERT_TRUE(writer.close());

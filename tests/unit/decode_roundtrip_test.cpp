@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/voc_writer.h"
 #include "decode_fixtures.h"
+#include "dsp/signal.h"
 #include "platform/vga/vga.h"
-#include "tools/qv8-encode/signal.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ encoder::Gray checkerboard() {
 class RoundTrip : public DecodeTest {
   protected:
     void decode_picture(const encoder::Gray& p, unsigned rate = 12048) {
-        decode(encoder::voc_file(encoder::signal(p, rate, false), rate));
+        decode(audio_input::voc_file(encoder::signal(p, rate, false), rate));
     }
     std::vector<unsigned> window() {
         std::vector<unsigned> w;
@@ -130,7 +131,7 @@ TEST_F(RoundTrip, CheckerboardEdgesWhereTheyBelong) {
 TEST_F(RoundTrip, FileWrittenBySoxDecodesTheSame) {
     if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
     const auto bars = gray_bars();
-    write_file("OURS.VOC", encoder::voc_file(encoder::signal(bars, 12000, false), 12000));
+    write_file("OURS.VOC", audio_input::voc_file(encoder::signal(bars, 12000, false), 12000));
     ASSERT_EQ(std::system("sox OURS.VOC ours.wav && "
                           "sox ours.wav -r 12000 -c 1 -b 8 -e unsigned-integer SOX.VOC"),
               0);

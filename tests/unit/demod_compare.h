@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/voc_writer.h"
 #include "decode_fixtures.h"
 #include "demod_signals.h"
-#include "tools/demod/robust.h"
+#include "dsp/robust.h"
 
 namespace demod_compare {
 
@@ -19,7 +20,7 @@ inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples,
     const test_support::TempFolder folder;
     test_support::headless_screen();
     decode_fixtures::reset_decoder_state();
-    test_support::write_file("TEMP.VOC", encoder::voc_file(samples, rate));
+    test_support::write_file("TEMP.VOC", audio_input::voc_file(samples, rate));
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
     qv::pix64();
     decode_fixtures::reset_decoder_state();

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tools/qv8-encode/signal.h"
+#include "dsp/signal.h"
 
 namespace demod_signals {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "dsp/detector.h"
 #include "tests/unit/band_signal.h"
-#include "tools/detector/detector.h"
 
 namespace {
 

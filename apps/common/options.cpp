@@ -1,0 +1,83 @@
+#include "apps/common/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "src/qv.h"
+
+namespace options {
+
+const char* const decoder_settings_help =
+    "  --sync HZ      full cycles at or below it count as sync, 1000 to 1500 (1350)\n"
+    "  --black HZ     the darkest level, 1200 to 1600 (1500)\n"
+    "  --contrast HZ  hertz per level, 2 to 17 (12)\n";
+
+const char* const demod_help =
+    "  --demod classic  the receiver's own decoder (the default)\n"
+    "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
+    "                   for weak or noisy signals and sound cards with clock error; the\n"
+    "                   same window, levels and settings\n";
+
+bool take_demod_option(int argc, char** argv, int& i, picture_window::Demod& demod,
+                       std::string& error) {
+    if (std::strcmp(argv[i], "--demod") != 0) return false;
+    const std::string name = i + 1 < argc ? argv[++i] : "";
+    if (name == "classic" || name == "robust")
+        demod = name == "robust" ? picture_window::Demod::robust : picture_window::Demod::classic;
+    else
+        error = "--demod needs classic or robust";
+    return true;
+}
+
+bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
+    struct Setting {
+        const char* option;
+        int low, high;
+        int16_t& value;
+    };
+    const Setting settings[] = {{"--sync", 1000, 1500, qv::sync},
+                                {"--black", 1200, 1600, qv::black},
+                                {"--contrast", 2, 17, qv::increment}};
+    for (const auto& s : settings) {
+        if (std::strcmp(argv[i], s.option) != 0) continue;
+        char* end = nullptr;
+        const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+        if (!end || end == argv[i] || *end != '\0' || v < s.low || v > s.high)
+            error = std::string(s.option) + " needs a whole number from " + std::to_string(s.low) +
+                    " to " + std::to_string(s.high);
+        else
+            s.value = int16_t(v);
+        return true;
+    }
+    return false;
+}
+
+const char* const raw_options_help =
+    "  --raw u8|s16le  standard input carries headerless samples (mono) in this format\n"
+    "  --rate HZ       their sample rate, 4000 to 1000000\n";
+
+bool take_raw_option(int argc, char** argv, int& i, audio_input::Raw& raw, std::string& error) {
+    const std::string option = argv[i];
+    if (option != "--raw" && option != "--rate") return false;
+    const std::string value = i + 1 < argc ? argv[++i] : "";
+    if (option == "--raw") {
+        raw.format = audio_input::raw_format_named(value);
+        if (raw.format == audio_input::RawFormat::none) error = "--raw needs u8 or s16le";
+        return true;
+    }
+    char* end = nullptr;
+    const long rate = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || rate < 4000 || rate > 1000000)
+        error = "--rate needs a whole number of hertz from 4000 to 1000000";
+    else
+        raw.rate = unsigned(rate);
+    return true;
+}
+
+bool check_raw(const audio_input::Raw& raw, std::string& error) {
+    if ((raw.format == audio_input::RawFormat::none) != (raw.rate == 0))
+        error = "--raw and --rate go together";
+    return error.empty();
+}
+
+} // namespace options

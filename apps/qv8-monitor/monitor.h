@@ -1,0 +1,64 @@
+// The monitor: samples in, every picture found saved as the receiver decodes it.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/qv8-monitor/report.h"
+#include "dsp/detector.h"
+#include "receiver/picture_window.h"
+
+namespace monitor {
+
+struct Settings {
+    std::filesystem::path out; // absolute
+    picture_window::Format format = picture_window::Format::png;
+    picture_window::Demod demod = picture_window::Demod::classic;
+    std::vector<std::string> exec; // program and its arguments; empty for none
+    std::string stem;              // file or pipe input: the names' stem
+    bool live = false;             // names from the clock instead
+};
+
+class Monitor {
+  public:
+    Monitor(double rate, const Settings& settings, Report& report);
+    void feed(const uint8_t* samples, size_t count);
+    void finish(); // the input has ended: a picture in progress is saved
+    bool receiving() const { return detector_.receiving(); }
+    void reap_commands(); // reports --exec programs that have ended
+    // Before the program ends: gives --exec programs a moment to end and be reported;
+    // those that run on are left running.
+    void wait_for_commands();
+
+  private:
+    void keep_history(const uint8_t* samples, size_t count);
+    void take(const detector::Event& event);
+    void save(const detector::Picture& picture);
+    bool paint_window(const detector::Picture& picture, std::string& error);
+    std::filesystem::path name_for(const detector::Picture& picture) const;
+    void run_command(const std::filesystem::path& picture);
+
+    double rate_;
+    Settings settings_;
+    Report& report_;
+    detector::Detector detector_;
+    std::vector<detector::Event> events_;
+
+    // The latest few seconds, to reach back to a picture's first sync once it is found.
+    std::vector<uint8_t> history_;
+    uint64_t history_start_ = 0;
+    // The picture being received, from just before its first sync.
+    std::vector<uint8_t> picture_;
+    uint64_t picture_from_ = 0;
+    bool collecting_ = false;
+
+    std::vector<pid_t> commands_;
+    std::time_t started_ = std::time(nullptr); // live input: the clock at the first sample
+};
+
+} // namespace monitor
