@@ -22,7 +22,7 @@ namespace {
 class Draft {
   public:
     explicit Draft(const fs::path& folder) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd_ >= 0) return;
         std::string pattern = (folder / ".qv8-XXXXXX").string();
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
