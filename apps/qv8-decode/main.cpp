@@ -32,7 +32,7 @@ void print_help() {
                 "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
                 "INPUT is a VOC file, any sound file libsndfile reads (WAV, FLAC, Ogg, AIFF, ...;\n"
                 "any rate, one channel), a named pipe, or - for standard input. The whole input\n"
-                "is one picture window, decoded at the input's own sample rate.\n"
+                "(up to 10 minutes) is one picture window, decoded at its own sample rate.\n"
                 "\n");
     std::printf("%s%s%s%s", options::demod_help, options::decoder_settings_help,
                 options::channel_help, options::raw_options_help);
@@ -50,8 +50,9 @@ int usage_error(const std::string& message) {
     return fail(message + "\n" + usage, options::usage_failed);
 }
 
-// The samples held for one decode: a day at 12 kHz, six hours at 48 kHz.
-constexpr size_t most_samples = size_t(1) << 30;
+// The sound held for one decode: one picture window needs seconds; a longer input is a
+// recording of many pictures (qv8-monitor's work), or no end at all (/dev/zero).
+constexpr double most_seconds = 600;
 
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() &&
@@ -65,10 +66,11 @@ bool decode_audio(audio_input::Source& source, picture_window::Demod demod, std:
                   std::string& error) {
     std::vector<uint8_t> samples;
     uint8_t block[65536];
+    const auto most_samples = size_t(most_seconds * source.rate());
     while (const size_t n = source.read(block, sizeof block)) {
         if (samples.size() + n > most_samples) {
-            error = "longer than qv8-decode holds (" + std::to_string(most_samples) +
-                    " samples); cut it, or find its pictures with qv8-monitor";
+            error = "longer than the 10 minutes qv8-decode takes; cut it, or find its pictures "
+                    "with qv8-monitor";
             return false;
         }
         samples.insert(samples.end(), block, block + n);

@@ -122,9 +122,6 @@ grep -q "failed with status 1" fails.txt || fail "the failing --exec was not rep
 wait_for "the hanging --exec programs" has_lines hung.txt 2
 kill $(cat hung.txt) 2>/dev/null || true
 [ "$(wc -l <hangs.tsv)" = 2 ] || fail "with a hanging --exec: $(cat hangs.tsv)"
-"$MONITOR" --quiet --out missing --exec no-such-program-qv8 band.wav >missing.tsv 2>/dev/null \
-    || fail "a missing --exec program stopped the monitor"
-[ "$(wc -l <missing.tsv)" = 2 ] || fail "with a missing --exec program: $(cat missing.tsv)"
 
 # A stream that ends mid-picture: the lines received are saved (50 of 120 here).
 sox -D plain.voc -t raw - trim 0 $((50 * 12048 / 15))s | cat <(head -c 6000 /dev/zero | tr '\0' '\200') - \
@@ -167,7 +164,8 @@ expect_status 2 "--format needs" "$MONITOR" --format gif band.wav
 expect_status 2 "--demod needs" "$MONITOR" --demod fast band.wav
 expect_status 1 "robust demodulator takes" "$MONITOR" --demod robust --raw u8 --rate 4000 - </dev/null
 expect_status 2 "one input" "$MONITOR" band.wav band.wav
-expect_status 1 "cannot open" "$MONITOR" --out pics missing.wav
+expect_status 2 "no-such-program-qv8: not found on PATH" "$MONITOR" --exec no-such-program-qv8 band.wav
+expect_status 1 "missing.wav: No such file or directory" "$MONITOR" --out pics missing.wav
 printf 'hello' >junk.bin
 expect_status 1 "not a sound file" "$MONITOR" --out pics junk.bin
 expect_status 1 "cannot write pictures" "$MONITOR" --out band.wav/pics band.wav
