@@ -2,7 +2,6 @@
 // planted in the folder, never over another file, nothing left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,38 +10,10 @@
 #include <filesystem>
 
 #include "receiver/publish.h"
+#include "tests/unit/fs_faults.h"
 #include "tests/unit/test_support.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A file system without hard links or RENAME_NOREPLACE, as FUSE ones may be (EPERM, EINVAL).
-std::atomic<bool> links_refused = false;
-
-} // namespace
-
-extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to,
-                      int flags) noexcept {
-    if (links_refused) {
-        errno = EPERM;
-        return -1;
-    }
-    return int(syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
-}
-
-extern "C" int link(const char* from, const char* to) noexcept {
-    return linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
-}
-
-extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
-                         unsigned flags) noexcept {
-    if (links_refused && (flags & RENAME_NOREPLACE)) {
-        errno = EINVAL;
-        return -1;
-    }
-    return int(syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
-}
 
 namespace {
 
@@ -63,8 +34,8 @@ bool publish(const Bytes& bytes, fs::path& target, bool keep_existing) {
 
 class Publish : public ::testing::TestWithParam<bool> { // links refused, or not
   protected:
-    void SetUp() override { links_refused = GetParam(); }
-    void TearDown() override { links_refused = false; }
+    void SetUp() override { fs_faults::links_refused = GetParam(); }
+    void TearDown() override { fs_faults::links_refused = false; }
     test_support::TempFolder folder_;
 };
 
