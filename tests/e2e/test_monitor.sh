@@ -5,16 +5,6 @@ set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 MONITOR="$QV8_PREFIX/bin/qv8-monitor"
 
-# Waits up to 20 s for a command to succeed (a state, never a fixed sleep).
-wait_for() { # DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done
-    fail "waited in vain for $what"
-}
-
-has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" = "$2" ]; } # FILE COUNT
-
 within_two_levels() { # A.png B.png
     local differ
     differ=$(compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1) || true
@@ -136,28 +126,23 @@ if "$MONITOR" --out damaged damaged.voc >damaged.tsv 2>damaged.txt; then fail "a
 [ "$(wc -l <damaged.tsv)" = 1 ] || fail "damaged VOC: $(cat damaged.tsv)"
 grep -q "read up to there" damaged.txt || fail "damaged VOC: $(cat damaged.txt)"
 
-# SIGTERM mid-picture: the picture is finished and saved, and the exit status is 0.
+# SIGTERM or SIGHUP mid-picture: the picture is finished and saved, and the exit status is 0.
 mkfifo feed
-"$MONITOR" --out term --raw u8 --rate 12048 - <feed >term.tsv 2>term.txt &
-monitor=$!
-exec 3>feed
 sox -D band.wav -t raw -e unsigned -b 8 - >band.u8
-head -c $((12048 * 4)) band.u8 >&3
-wait_for "the picture to be received" grep -q "receiving a picture" term.txt
-kill -TERM $monitor
-tail -c +$((12048 * 4 + 1)) band.u8 | head -c $((12048 * 8)) >&3 || true
-exec 3>&-
-wait $monitor || fail "the monitor ended with $? after SIGTERM"
-[ "$(cut -f1,2 term.tsv)" = "$(head -1 found.tsv | cut -f1,2)" ] || fail "after SIGTERM: $(cat term.tsv)"
+for signal in TERM HUP; do
+    "$MONITOR" --out $signal --raw u8 --rate 12048 - <feed >$signal.tsv 2>$signal.txt &
+    monitor=$!
+    exec 3>feed
+    head -c $((12048 * 4)) band.u8 >&3
+    wait_for "the picture to be received" grep -q "receiving a picture" $signal.txt
+    kill -$signal $monitor
+    tail -c +$((12048 * 4 + 1)) band.u8 | head -c $((12048 * 8)) >&3 || true
+    exec 3>&-
+    wait $monitor || fail "the monitor ended with $? after SIG$signal"
+    [ "$(cut -f1,2 $signal.tsv)" = "$(head -1 found.tsv | cut -f1,2)" ] || fail "after SIG$signal: $(cat $signal.tsv)"
+done
 
 # Bad usage: 2; an input or output folder that cannot be used: 1.
-expect_status() { # STATUS MESSAGE-PART COMMAND...
-    local status=$1 part=$2 got=0
-    shift 2
-    "$@" >out.txt 2>err.txt || got=$?
-    [ "$got" = "$status" ] || fail "'$*' ended with $got, not $status"
-    grep -q -- "$part" err.txt || fail "'$*' said: $(cat err.txt)"
-}
 expect_status 2 "unknown option" "$MONITOR" --bogus band.wav
 expect_status 2 "--raw and --rate" "$MONITOR" --raw u8 -
 expect_status 2 "--format needs" "$MONITOR" --format gif band.wav

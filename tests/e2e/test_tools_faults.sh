@@ -1,26 +1,11 @@
 # The tools under bad input and faults: long streams on standard input and named pipes
 # give the pictures of the file, a stream is decoded as it arrives, --exec children keep
-# off the monitor's input and its picture list, SIGHUP finishes the picture, failures of
+# off the monitor's input and its picture list (SIGHUP: test_monitor.sh), failures of
 # the picture list and of saving show in the exit status, and usage errors are 2 in every
 # tool.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 MONITOR="$QV8_PREFIX/bin/qv8-monitor"
-
-wait_for() { # DESCRIPTION COMMAND... (up to 20 s; a state, never a fixed sleep)
-    local what=$1
-    shift
-    for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done
-    fail "waited in vain for $what"
-}
-has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; } # FILE COUNT
-expect_status() { # STATUS MESSAGE-PART COMMAND...
-    local status=$1 part=$2 got=0
-    shift 2
-    "$@" >out.txt 2>err.txt || got=$?
-    [ "$got" = "$status" ] || fail "'$*' ended with $got, not $status: $(cat err.txt)"
-    grep -q -- "$part" err.txt || fail "'$*' said: $(cat err.txt)"
-}
 
 # Two pictures in 48 kHz 16-bit sound: 1.9 MB as WAV, more than the megabyte a pipe keeps.
 python3 -c "
@@ -51,6 +36,18 @@ for type in wav aiff flac; do
     "$DECODE" pipe fifo_$type.png || fail "$type through a named pipe: qv8-decode failed"
     wait
     cmp -s file.png fifo_$type.png || fail "$type through a named pipe: another picture"
+done
+
+# Two monitors on standard input in one folder at once: both pictures of each saved, whole,
+# under names of their own.
+sox -D band.wav -t wav - 2>/dev/null | "$MONITOR" --quiet --out both - >both1.tsv &
+first=$!
+sox -D band.wav -t wav - 2>/dev/null | "$MONITOR" --quiet --out both - >both2.tsv
+wait $first || fail "two monitors: the first failed"
+[ "$(cat both1.tsv both2.tsv | cut -f3 | sort -u | wc -l)" = 4 ] || fail "two monitors: $(cat both*.tsv)"
+for picture in both/*; do
+    cmp -s "$picture" "$(head -1 file.tsv | cut -f3)" || cmp -s "$picture" "$(tail -1 file.tsv | cut -f3)" \
+        || fail "two monitors: $picture is not one of the pictures"
 done
 
 # A WAV stream announcing 2 GB is decoded as it arrives: the first picture is listed while
@@ -95,19 +92,6 @@ cp band.wav "$long.wav"
 too_long=$(printf 'b%.0s' $(seq 250))
 cp band.wav "$too_long.wav"
 expect_status 3 "not saved: File name too long" "$MONITOR" --out long "$too_long.wav"
-
-# SIGHUP mid-picture: the picture is finished and saved, as with SIGTERM.
-sox -D band.wav -t raw -r 12048 -e unsigned -b 8 - >band.u8
-"$MONITOR" --out hup --raw u8 --rate 12048 - <pipe >hup.tsv 2>hup.txt &
-monitor=$!
-exec 3>pipe
-head -c $((12048 * 4)) band.u8 >&3
-wait_for "the picture to be received" grep -q "receiving a picture" hup.txt
-kill -HUP $monitor
-tail -c +$((12048 * 4 + 1)) band.u8 | head -c $((12048 * 8)) >&3 || true
-exec 3>&-
-wait $monitor || fail "the monitor ended with $? after SIGHUP"
-[ "$(cut -f2 hup.tsv)" = 120 ] || fail "after SIGHUP: $(cat hup.tsv)"
 
 # Nothing decoded is no success: a header-only WAV, an empty raw stream, a CAF stream whose
 # header announces no sound, a VOC of text only.

@@ -2,6 +2,8 @@
 // planted in the folder, never over another file, nothing left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,31 @@ TEST_P(Publish, TwoWritersInOneFolderLoseNothing) {
         seen[n] = true;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 2 * each);
+}
+
+// A full disk: the cause said, nothing left; a writer killed midway leaves nothing either.
+TEST_P(Publish, AFailedOrKilledWriteLeavesNothing) {
+    {
+        test_support::FileSizeLimit full(4096);
+        fs::path target = "pic.png";
+        std::string error;
+        EXPECT_FALSE(receiver::publish(Bytes(10000, 1), target, true, error));
+        EXPECT_EQ(error, "File too large");
+    }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        rlimit size{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &size);
+        signal(SIGXFSZ, SIG_DFL); // killed as the disk fills
+        fs::path target = "pic.png";
+        publish(Bytes(10000, 1), target, true);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the write was not stopped midway";
+    EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, Publish, ::testing::Bool(), [](const auto& test) {
