@@ -35,7 +35,7 @@ template <class T> class Phasor {
 };
 
 // A real sine whose phase carries on from one tone to the next, kept within one turn so
-// that hours of samples lose no precision. Any hz from 0 (a pause) to rate / 2.
+// that hours of samples lose no precision. Any hz from 0 (the phase holds) to rate / 2.
 class Sine {
   public:
     explicit Sine(double rate) : rate_(rate) {}
