@@ -1,11 +1,13 @@
 # Decoding with the installed program and tools. F2 decodes the TEMP.VOC in the working
-# folder (no sound card here, so nothing is recorded over it); a missing TEMP.VOC is
-# reported and "Display Complete" still follows. Then qv8-encode and qv8-decode: help,
+# folder (no BLASTER here, so nothing is recorded over it: the message stays until a key,
+# then the file is decoded); a missing TEMP.VOC is reported and "Display Complete" still
+# follows. Then qv8-encode and qv8-decode: help,
 # bad input, every picture format giving the same signal, PNG and PCX output, --demod,
 # --vis.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
+unset BLASTER
 
 # A 64 x 48 plain PGM: eight gray bars above, a checkerboard of 8 x 8 squares below.
 make_pgm() {
@@ -23,20 +25,22 @@ make_pgm >test.pgm
 "$ENCODE" test.pgm TEMP.VOC || fail "qv8-encode failed"
 cp TEMP.VOC sent.voc
 
-# F2: the picture, the captions and "Display Complete".
-run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2.png F10" f2.log
+# F2: the card message, kept until a key (the window still blank); then the picture, the
+# captions and "Display Complete".
+run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2_blaster.png ENTER WAIT:1500 SNAP:decode_f2.png F10" f2.log
 cmp -s TEMP.VOC sent.voc || fail "F2 changed TEMP.VOC"
+golden_compare decode_f2_blaster.png decode_f2_blaster
 golden_compare decode_f2.png decode_f2
 
 # Parameters changed first (contrast at its limit of 17, black up to 1600) give another
 # picture; the read-outs show the limits.
-run_qv8 "SPACE ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F3 ALT+F3 ALT+F3 F2 WAIT:1500
+run_qv8 "SPACE ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F3 ALT+F3 ALT+F3 F2 ENTER WAIT:1500
          SNAP:decode_f2_params.png F10" params.log
 golden_compare decode_f2_params.png decode_f2_params
 
 # No TEMP.VOC: "Can't find file" in the picture window, and the program goes on.
 mv TEMP.VOC kept.voc
-run_qv8 "SPACE F2 WAIT:1000 SNAP:decode_f2_missing.png F10" missing.log
+run_qv8 "SPACE F2 ENTER WAIT:1000 SNAP:decode_f2_missing.png F10" missing.log
 golden_compare decode_f2_missing.png decode_f2_missing
 mv kept.voc TEMP.VOC
 
