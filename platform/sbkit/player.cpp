@@ -105,15 +105,16 @@ struct Samples {
     bool silent = false;
 };
 
-// Plays the samples, keeping about a quarter second queued: enough to ride out a busy
-// machine, little enough for pause and stop to be heard.
+// Plays the samples, keeping about half a second queued: more than two of the output
+// device's buffers (up to a quarter second each) to ride out a busy machine, little
+// enough for a pause to be heard soon; a stop is heard at once.
 Played play(const Samples& samples, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
     std::vector<uint8_t> chunk(std::max<size_t>(size_t(rate) / 50, 1));
     for (size_t done = 0; done < samples.count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
-        if (job().paused || host::current().playback_pending() > size_t(rate) / 4) {
+        if (job().paused || host::current().playback_pending() > size_t(rate) / 2) {
             std::this_thread::sleep_for(kWait);
             continue;
         }
