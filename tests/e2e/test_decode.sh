@@ -61,6 +61,7 @@ expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
 expect_failure "too large" "$ENCODE" /dev/zero out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
+expect_failure "must end in .voc" "$ENCODE" test.pgm out.wav
 expect_failure "missing.voc: No such file or directory" "$DECODE" missing.voc out.png
 expect_failure "not a sound file" "$DECODE" junk.bin out.png
 expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
@@ -142,5 +143,11 @@ expect_failure "standard input only" "$DECODE" --raw u8 --rate 8000 same_rate.wa
 "$ENCODE" --rate 8000 test.pgm slow.voc
 [ "$(od -An -tu1 -j26 -N1 slow.voc | tr -d ' ')" = 1 ] || fail "8000 Hz is not a type-1 block"
 [ "$(soxi -r slow.voc)" = 8000 ] || fail "sox reads slow.voc at $(soxi -r slow.voc) Hz"
+# Below 9000 samples a second classic misreads the tones and says so, pointing at robust,
+# which says its own range in --help.
+"$DECODE" slow.voc slow.png 2>slow.err && grep -q "misreads the tones.*--demod robust" slow.err \
+    || fail "no warning for classic at 8000 Hz: $(cat slow.err)"
+"$DECODE" TEMP.VOC same.png 2>same.err && [ ! -s same.err ] || fail "a warning at 12048 Hz: $(cat same.err)"
+"$DECODE" --help | grep -q "6100 to 1000000" || fail "--help does not give robust's rates"
 [ "$(soxi -r TEMP.VOC)" = 12048 ] || fail "sox reads TEMP.VOC at $(soxi -r TEMP.VOC) Hz"
 echo "test_decode: ok"

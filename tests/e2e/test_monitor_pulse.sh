@@ -22,8 +22,9 @@ for y in range(48): print(' '.join(str((x // 8 * 36 + y * 2) % 256) for x in ran
 "$ENCODE" test.pgm plain.voc && "$ENCODE" --vis test.pgm vis.voc
 "$DECODE" plain.voc decoded.png && first_line_on_top decoded.png sent.png
 
-# SDL lists real inputs only, not the monitor sources of sinks: here, none.
-"$MONITOR" --list-devices >/dev/null || fail "--list-devices failed"
+# SDL lists real inputs only, not the monitor sources of sinks: here, none, and it says so.
+"$MONITOR" --list-devices >devices.txt 2>devices.err || fail "--list-devices failed"
+[ ! -s devices.txt ] && grep -q "PULSE_SOURCE=NAME" devices.err || fail "--list-devices said: $(cat devices.txt devices.err)"
 
 # Two pictures with a gap: each is saved as soon as it has ended (a second is the aim;
 # the check allows three, as a loaded machine delays the sound server too). The null sink

@@ -38,13 +38,14 @@ void Audio::capture_close() {
 
 namespace {
 
-// The device's buffer: the largest power of two (as SDL likes it) up to a quarter second.
-// SDL's usual 40 ms let the sound server run dry on a loaded machine between two refills,
-// and the gaps split a picture in the receiver. The player keeps more than two buffers
-// queued, as the device pads a buffer the queue cannot fill with silence.
+// The device's buffer: the largest power of two (as SDL likes it) up to half a second; the
+// sound server holds about as much. With SDL's usual 40 ms a loaded machine let the server
+// run dry (a late server catches up at once on what it holds), and the gaps split a picture
+// in the receiver. The player keeps more than two buffers queued, as the device pads a
+// buffer the queue cannot fill with silence.
 Uint16 buffer_samples(int rate) {
     Uint16 samples = 512;
-    while (samples * 2 <= rate / 4 && samples < 16384)
+    while (samples * 2 <= rate / 2 && samples < 16384)
         samples = Uint16(samples * 2);
     return samples;
 }
@@ -85,6 +86,11 @@ size_t Audio::playback_pending() {
     if (playback_device == 0 || SDL_GetAudioDeviceStatus(playback_device) == SDL_AUDIO_STOPPED)
         return 0;
     return SDL_GetQueuedAudioSize(playback_device);
+}
+
+// SDL keeps the queue while the device is paused; the sound server plays out what it holds.
+void Audio::playback_pause(bool paused) {
+    if (playback_device != 0) SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
 }
 
 // A playback that ran to its end (nothing left in the queue) still has its last samples

@@ -28,6 +28,7 @@ class Audio {
     bool playback_open(int rate, std::string& error);
     void playback_write(const uint8_t* samples, size_t count);
     size_t playback_pending();
+    void playback_pause(bool paused);
     void playback_close();
 
   private:
