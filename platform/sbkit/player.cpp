@@ -115,8 +115,8 @@ struct Samples {
     bool silent = false;
 };
 
-// Plays the samples, keeping about a second queued: more than two of the output device's
-// buffers (up to half a second each) to ride out a busy machine. A stop closes the device
+// Plays the samples, keeping about two seconds queued: more than two of the output device's
+// buffers (up to a second each) to ride out a busy machine. A stop closes the device
 // and a pause holds it, so neither waits for the queue.
 Played play(const Samples& samples, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
@@ -125,7 +125,7 @@ Played play(const Samples& samples, int rate) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
         follow_pause();
-        if (job().paused || host::current().playback_pending() > size_t(rate)) {
+        if (job().paused || host::current().playback_pending() > 2 * size_t(rate)) {
             std::this_thread::sleep_for(kWait);
             continue;
         }

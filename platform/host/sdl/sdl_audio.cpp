@@ -38,14 +38,14 @@ void Audio::capture_close() {
 
 namespace {
 
-// The device's buffer: the largest power of two (as SDL likes it) up to half a second; the
+// The device's buffer: the largest power of two (as SDL likes it) up to a second; the
 // sound server holds about as much. With SDL's usual 40 ms a loaded machine let the server
 // run dry (a late server catches up at once on what it holds), and the gaps split a picture
 // in the receiver. The player keeps more than two buffers queued, as the device pads a
 // buffer the queue cannot fill with silence.
 Uint16 buffer_samples(int rate) {
     Uint16 samples = 512;
-    while (samples * 2 <= rate / 2 && samples < 16384)
+    while (samples * 2 <= rate && samples < 32768)
         samples = Uint16(samples * 2);
     return samples;
 }
