@@ -64,13 +64,3 @@ PA
     echo "leak:libpulse.so" >lsan.supp
     export LSAN_OPTIONS="suppressions=$PWD/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
-
-wait_for() { # DESCRIPTION SECONDS COMMAND...
-    local what=$1 tenths=$(($2 * 10))
-    shift 2
-    for _ in $(seq $tenths); do "$@" && return 0; sleep 0.1; done
-    fail "waited $((tenths / 10)) s in vain for $what"
-}
-lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
-more_lines() { [ "$(lines_in "$1")" -gt "$2" ]; } # FILE COUNT
-recording() { pactl list short source-outputs | grep -q .; } # a recording stream is up

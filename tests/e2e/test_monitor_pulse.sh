@@ -22,6 +22,16 @@ for y in range(48): print(' '.join(str((x // 8 * 36 + y * 2) % 256) for x in ran
 "$ENCODE" test.pgm plain.voc && "$ENCODE" --vis test.pgm vis.voc
 "$DECODE" plain.voc decoded.png && first_line_on_top decoded.png sent.png
 
+wait_for() { # DESCRIPTION SECONDS COMMAND...
+    local what=$1 tenths=$(($2 * 10))
+    shift 2
+    for _ in $(seq $tenths); do "$@" && return 0; sleep 0.1; done
+    fail "waited $((tenths / 10)) s in vain for $what"
+}
+lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+more_lines() { [ "$(lines_in "$1")" -gt "$2" ]; } # FILE COUNT
+recording() { pactl list short source-outputs | grep -q .; } # the monitor's stream is up
+
 # SDL lists real inputs only, not the monitor sources of sinks: here, none, and it says so.
 "$MONITOR" --list-devices >devices.txt 2>devices.err || fail "--list-devices failed"
 [ ! -s devices.txt ] && grep -q "PULSE_SOURCE=NAME" devices.err || fail "--list-devices said: $(cat devices.txt devices.err)"

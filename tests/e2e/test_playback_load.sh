@@ -22,7 +22,8 @@ export SDL_AUDIODRIVER=pulseaudio
 
 "$MONITOR" --out found >found.tsv 2>found.txt &
 monitor=$!
-wait_for "the monitor to listen" 10 recording
+recording() { pactl list short source-outputs | grep -q .; } # the monitor's stream is up
+wait_for "the monitor to listen" recording
 stress --cpu 4 --timeout 600 >/dev/null 2>&1 &
 load=$!
 
@@ -31,7 +32,8 @@ load=$!
 keys="SPACE"
 for _ in 1 2 3 4 5; do keys="$keys F4 WAIT:12000"; done
 QV_KEYS="$keys F10" "$QV8" </dev/null >run.out 2>&1 || fail "qv8 failed: $(cat run.out)"
-wait_for "the fifth picture" 10 more_lines found.tsv 4
+five_or_more() { [ -f found.tsv ] && [ "$(wc -l <found.tsv)" -ge 5 ]; }
+wait_for "five pictures" five_or_more
 kill $load
 load=
 kill -TERM $monitor
