@@ -20,13 +20,24 @@ missing_packages() {
     done < "$root/scripts/deps.txt"
 }
 
+# Installs the missing packages of the given sections: as root directly, otherwise through
+# sudo when there is one; without sudo it prints the command to run as root and stops.
 install_packages() {
     local missing
-    missing=$(missing_packages "$@")
+    missing=$(missing_packages "$@" | tr '\n' ' ')
+    missing=${missing% }
     [ -z "$missing" ] && return 0
+    local apt="apt-get install -y --no-install-recommends $missing"
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        echo "qv8 needs these Debian packages, and installing them takes root: $missing" >&2
+        echo "There is no sudo here. Install them as root (su asks for the root password):" >&2
+        echo "    su -c 'apt-get update && $apt'" >&2
+        echo "then run $0 again." >&2
+        exit 1
+    fi
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing: $(echo $missing)"
+    echo "Installing: $missing"
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
     # shellcheck disable=SC2086
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

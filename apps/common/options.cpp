@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/robust.h"
 #include "src/qv.h"
 
 namespace options {
+
+// The rates said in the help texts below.
+static_assert(demod::lowest_rate == 6100 && demod::highest_rate == 1000000);
+constexpr double classic_lowest_good_rate = 9000;
 
 const char* const decoder_settings_help =
     "  --sync HZ      full cycles at or below it count as sync, 1000 to 1500 (1350)\n"
@@ -16,7 +21,15 @@ const char* const demod_help =
     "  --demod classic  the receiver's own decoder (the default)\n"
     "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
     "                   for weak or noisy signals and sound cards with clock error; the\n"
-    "                   same window, levels and settings\n";
+    "                   same window, levels and settings; input at 6100 to 1000000\n"
+    "                   samples a second (classic: 9000 and more for a good picture)\n";
+
+std::string classic_rate_warning(double rate) {
+    if (rate >= classic_lowest_good_rate) return "";
+    return "at " + std::to_string(int(rate)) +
+           " samples a second the classic decoder misreads the tones (it needs 9000 or more;"
+           " the receiver records at 12048): --demod robust decodes this rate";
+}
 
 bool take_demod_option(int argc, char** argv, int& i, picture_window::Demod& demod,
                        std::string& error) {

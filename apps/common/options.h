@@ -17,6 +17,8 @@ extern const char* const decoder_settings_help;
 bool take_demod_option(int argc, char** argv, int& i, picture_window::Demod& demod,
                        std::string& error);
 extern const char* const demod_help;
+// A warning when the classic decoder cannot read input at this rate well, or empty.
+std::string classic_rate_warning(double rate);
 
 // --raw FORMAT and --rate HZ; check_raw then tells whether the two were given together.
 bool take_raw_option(int argc, char** argv, int& i, audio_input::Raw& raw, std::string& error);

@@ -126,6 +126,9 @@ int run(int argc, char** argv) {
 
     auto source = audio_input::open(input, raw, error, channel);
     if (!source) return fail(input + ": " + error);
+    if (demod == picture_window::Demod::classic)
+        if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
+            std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
     std::error_code ec;
     const bool voc_file = input != "-" && raw.format == audio_input::RawFormat::none &&
                           channel == 1 && fs::is_regular_file(input, ec) &&

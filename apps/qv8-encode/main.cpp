@@ -1,4 +1,6 @@
 // qv8-encode: a picture becomes an 8-second black-and-white signal in a VOC file.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,14 @@ bool parse_rate(const char* text, unsigned& rate) {
     return true;
 }
 
+// The file name's ending in lower case (C locale), as ".voc".
+std::string ending_of(const char* path) {
+    std::string ending = std::filesystem::path(path).extension().string();
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ending;
+}
+
 int fail(const std::string& message, int status = options::input_failed) {
     std::fprintf(stderr, "qv8-encode: %s\n", message.c_str());
     return status;
@@ -97,6 +107,9 @@ int main(int argc, char** argv) {
         }
     }
     if (path_count != 2) return usage_error("a picture and an output file are needed");
+    // A VOC under another name (out.wav) would mislead every player.
+    if (ending_of(paths[1]) != ".voc")
+        return usage_error(std::string(paths[1]) + ": the output must end in .voc");
 
     encoder::Gray picture;
     std::string error;

@@ -66,13 +66,17 @@ int input_error(const std::string& message) {
 }
 
 std::atomic<bool> stop_requested = false;
-std::atomic<bool> receiving = false; // a picture is being received or saved
+std::atomic<bool> receiving = false;   // a picture is being received or saved
+std::atomic<bool> status_line = false; // the status line is on the terminal
 
 // SIGINT, SIGTERM or SIGHUP between pictures ends the program at once: every saved picture is
 // complete and reported already. During a picture, it lets the picture finish and be
 // saved; a second signal ends the program at once (the handler is reset).
 void on_stop(int) {
-    if (!receiving) _exit(0);
+    if (!receiving) {
+        if (status_line) (void)!write(STDERR_FILENO, "\n", 1); // the prompt on a line of its own
+        _exit(0);
+    }
     stop_requested = true;
 }
 
@@ -197,10 +201,14 @@ int run(const Command& c) {
     if (c.settings.demod == picture_window::Demod::robust &&
         !picture_window::robust_takes_rate(source->rate(), error))
         return input_error(input_name + ": " + error);
+    if (c.settings.demod == picture_window::Demod::classic)
+        if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
+            report.problem(input_name + ": " + warning);
 
     catch_stop_signals();
     monitor::Monitor m(source->rate(), c.settings, report);
     report.listening();
+    status_line = c.report == monitor::Report::Mode::status_line;
     uint8_t samples[4096];
     bool any_sound = c.settings.live;
     while (!(stop_requested && !m.receiving())) {
@@ -232,6 +240,12 @@ int main(int argc, char** argv) {
         if (!error.empty()) return input_error(error);
         for (const auto& name : names)
             std::printf("%s\n", name.c_str());
+        if (names.empty())
+            std::fprintf(stderr, "%s",
+                         "qv8-monitor: no sound inputs to list. The monitors of PulseAudio sinks "
+                         "are not\nlisted: make one the default source (pactl set-default-source "
+                         "NAME) or name it\nfor one run with PULSE_SOURCE=NAME (pactl list short "
+                         "sources shows the names).\n");
         return 0;
     }
     return run(c);

@@ -39,6 +39,8 @@ void Report::receiving(int lines) {
 
 void Report::saved(const std::string& name, int lines) {
     state_ = "saved " + name;
+    said_clipping_ = false;
+    quiet_expected_ = true;
     if (mode_ == Mode::log) log("saved " + name + " (" + std::to_string(lines) + " lines)");
     refresh(true);
 }
@@ -82,10 +84,12 @@ void Report::refresh(bool now) {
         const double rms = std::sqrt(sum_squares_ / double(samples_));
         dbfs_ = rms > 0 ? 20 * std::log10(rms / 128) : -99;
         const bool quiet = dbfs_ < quiet_dbfs;
-        if (mode_ == Mode::log && quiet != warned_quiet_ && quiet)
+        if (mode_ == Mode::log && quiet && !warned_quiet_ && !quiet_expected_)
             log("the input is too quiet to decode");
-        if (mode_ == Mode::log && clipped_ != warned_clipping_ && clipped_)
+        if (mode_ == Mode::log && clipped_ && !said_clipping_)
             log("the input is clipping (samples at full scale)");
+        said_clipping_ = said_clipping_ || clipped_;
+        quiet_expected_ = quiet_expected_ && quiet;
         warned_quiet_ = quiet;
         warned_clipping_ = clipped_;
         sum_squares_ = 0;

@@ -34,7 +34,10 @@ class Report {
     size_t samples_ = 0;
     bool clipped_ = false;
     double dbfs_ = -99;
-    bool warned_quiet_ = false, warned_clipping_ = false;
+    bool warned_quiet_ = false, warned_clipping_ = false; // what the status line shows
+    // The log says each once: clipping once a picture (or once between pictures), the
+    // quiet once it follows sound that was not a picture (after a picture it is expected).
+    bool said_clipping_ = false, quiet_expected_ = false;
     std::chrono::steady_clock::time_point shown_{};
     bool line_open_ = false;
 };

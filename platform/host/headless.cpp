@@ -68,7 +68,8 @@ bool Host::playback_open(int rate, std::string& error) {
 
 size_t Host::pending() const {
     if (audio.rate == 0) return 0;
-    double seconds = std::chrono::duration<double>(Clock::now() - audio.playback_since).count();
+    const Clock::time_point now = audio.paused_at.value_or(Clock::now());
+    double seconds = std::chrono::duration<double>(now - audio.playback_since).count();
     auto consumed = size_t(seconds * audio.rate);
     return audio.written_since > consumed ? audio.written_since - consumed : 0;
 }
@@ -89,9 +90,22 @@ size_t Host::playback_pending() {
     return pending();
 }
 
+// Paused, the device plays nothing: the time paused does not count as playing.
+void Host::playback_pause(bool paused) {
+    std::lock_guard lock(audio_mutex);
+    if (audio.rate == 0 || paused == audio.paused_at.has_value()) return;
+    if (paused) {
+        audio.paused_at = Clock::now();
+    } else {
+        audio.playback_since += Clock::now() - *audio.paused_at;
+        audio.paused_at.reset();
+    }
+}
+
 void Host::playback_close() {
     std::lock_guard lock(audio_mutex);
     audio.rate = 0;
+    audio.paused_at.reset();
 }
 
 void Host::reset() {

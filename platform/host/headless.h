@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "platform/host/host.h"
 
@@ -24,6 +25,7 @@ class Host final : public host::Host {
     bool playback_open(int rate, std::string& error) override;
     void playback_write(const uint8_t* samples, size_t count) override;
     size_t playback_pending() override;
+    void playback_pause(bool paused) override;
     void playback_close() override;
 
     void reset() override;
@@ -51,6 +53,7 @@ class Host final : public host::Host {
         std::vector<uint8_t> played;
         std::vector<int> rates;
         Clock::time_point playback_since; // when the samples written since the open began
+        std::optional<Clock::time_point> paused_at;
         size_t written_since = 0;
         int rate = 0;
     };

@@ -55,7 +55,8 @@ class Host {
     virtual Events pump() = 0;
 
     // Audio, 8-bit unsigned mono at the rate asked. Capture hands out what has arrived
-    // (never blocks); playback queues samples, pending() counts those not yet played.
+    // (never blocks); playback queues samples, pending() counts those not yet played, and a
+    // paused playback holds them until it goes on.
     virtual bool capture_available() = 0;
     virtual bool playback_available() = 0;
     virtual bool capture_open(int rate, std::string& error) = 0;
@@ -65,6 +66,7 @@ class Host {
     virtual bool playback_open(int rate, std::string& error) = 0;
     virtual void playback_write(const uint8_t* samples, size_t count) = 0;
     virtual size_t playback_pending() = 0;
+    virtual void playback_pause(bool paused) = 0;
     virtual void playback_close() = 0;
 
     // Back to how the host was started: devices closed, nothing queued.

@@ -53,7 +53,8 @@ struct Loop {
 
 struct Player {
     size_t at = 0;
-    int rate = 0; // the output device's rate, 0 while closed
+    int rate = 0;      // the output device's rate, 0 while closed
+    bool held = false; // the device paused
     Loop loop;
 } player;
 
@@ -76,9 +77,17 @@ Block block_at(size_t at) {
     return b;
 }
 
+// A pause holds the device at once, with what is queued kept for the resume.
+void follow_pause() {
+    if (job().paused == player.held) return;
+    player.held = job().paused;
+    host::current().playback_pause(player.held);
+}
+
 bool wait_until_played() {
     while (host::current().playback_pending() > 0) {
         if (job().stop) return false;
+        follow_pause();
         std::this_thread::sleep_for(kWait);
     }
     return true;
@@ -95,6 +104,7 @@ bool use_rate(int rate) {
         return false;
     }
     player.rate = rate;
+    player.held = false;
     return true;
 }
 
@@ -105,15 +115,17 @@ struct Samples {
     bool silent = false;
 };
 
-// Plays the samples, keeping about a quarter second queued: enough to ride out a busy
-// machine, little enough for pause and stop to be heard.
+// Plays the samples, keeping about two seconds queued: more than two of the output device's
+// buffers (up to a second each) to ride out a busy machine. A stop closes the device
+// and a pause holds it, so neither waits for the queue.
 Played play(const Samples& samples, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
     std::vector<uint8_t> chunk(std::max<size_t>(size_t(rate) / 50, 1));
     for (size_t done = 0; done < samples.count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
-        if (job().paused || host::current().playback_pending() > size_t(rate) / 4) {
+        follow_pause();
+        if (job().paused || host::current().playback_pending() > 2 * size_t(rate)) {
             std::this_thread::sleep_for(kWait);
             continue;
         }

@@ -171,7 +171,8 @@ void thanks() {
     conio::printf("PCX pictures: the qv8 PCX toolkit, reading and writing ZSoft PCX files.\n\n");
     conio::printf("Comments and reports are welcome: see README.md for how to run qv8,\n");
     conio::printf("its keys, its settings and where to send them.\n\n");
-    conio::printf("qv8 is free software; you may use, copy and change it freely.\n");
+    conio::printf(
+        "qv8 is free software under the GNU GPL, version 3 or later: see its LICENSE file.\n");
 }
 
 } // namespace qv

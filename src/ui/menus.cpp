@@ -44,12 +44,22 @@ void display_picture() {
     bgi::outtextxy(385, 414, "Display Complete");
 }
 
-// F2: record, then decode whatever TEMP.VOC holds, also after a failed recording.
+// An error of the voice driver stays on screen until the next key, which is left for
+// whatever reads keys next; otherwise the message would vanish before it could be read.
+void hold_voice_error() {
+    if (VOICE_ERROR)
+        while (!conio::bioskey(1))
+            conio::idle();
+}
+
+// F2: record, then decode whatever TEMP.VOC holds, also after a failed recording (once
+// its error has been seen: the old picture must not pass for a new one).
 void receive() {
     DONE = 0;
     bottom_blank();
     top_o_pix_blank();
     record_to_disk();
+    hold_voice_error();
     std::strcpy(FILE_NAME, "TEMP.VOC     ");
     display_picture();
 }
@@ -57,9 +67,7 @@ void receive() {
 // After a playback its closing message does not stay; an error stays until the next
 // key, which the menu then reads as usual.
 void end_transmit() {
-    if (VOICE_ERROR)
-        while (!conio::bioskey(1))
-            conio::idle();
+    hold_voice_error();
     bottom_blank();
 }
 

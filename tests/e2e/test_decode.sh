@@ -1,11 +1,13 @@
 # Decoding with the installed program and tools. F2 decodes the TEMP.VOC in the working
-# folder (no sound card here, so nothing is recorded over it); a missing TEMP.VOC is
-# reported and "Display Complete" still follows. Then qv8-encode and qv8-decode: help,
+# folder (no BLASTER here, so nothing is recorded over it: the message stays until a key,
+# then the file is decoded); a missing TEMP.VOC is reported and "Display Complete" still
+# follows. Then qv8-encode and qv8-decode: help,
 # bad input, every picture format giving the same signal, PNG and PCX output, --demod,
 # --vis.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
+unset BLASTER
 
 # A 64 x 48 plain PGM: eight gray bars above, a checkerboard of 8 x 8 squares below.
 make_pgm() {
@@ -23,20 +25,22 @@ make_pgm >test.pgm
 "$ENCODE" test.pgm TEMP.VOC || fail "qv8-encode failed"
 cp TEMP.VOC sent.voc
 
-# F2: the picture, the captions and "Display Complete".
-run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2.png F10" f2.log
+# F2: the card message, kept until a key (the window still blank); then the picture, the
+# captions and "Display Complete".
+run_qv8 "SPACE F2 WAIT:1500 SNAP:decode_f2_blaster.png ENTER WAIT:1500 SNAP:decode_f2.png F10" f2.log
 cmp -s TEMP.VOC sent.voc || fail "F2 changed TEMP.VOC"
+golden_compare decode_f2_blaster.png decode_f2_blaster
 golden_compare decode_f2.png decode_f2
 
 # Parameters changed first (contrast at its limit of 17, black up to 1600) give another
 # picture; the read-outs show the limits.
-run_qv8 "SPACE ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F3 ALT+F3 ALT+F3 F2 WAIT:1500
+run_qv8 "SPACE ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F5 ALT+F3 ALT+F3 ALT+F3 F2 ENTER WAIT:1500
          SNAP:decode_f2_params.png F10" params.log
 golden_compare decode_f2_params.png decode_f2_params
 
 # No TEMP.VOC: "Can't find file" in the picture window, and the program goes on.
 mv TEMP.VOC kept.voc
-run_qv8 "SPACE F2 WAIT:1000 SNAP:decode_f2_missing.png F10" missing.log
+run_qv8 "SPACE F2 ENTER WAIT:1000 SNAP:decode_f2_missing.png F10" missing.log
 golden_compare decode_f2_missing.png decode_f2_missing
 mv kept.voc TEMP.VOC
 
@@ -57,6 +61,7 @@ expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
 expect_failure "too large" "$ENCODE" /dev/zero out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
+expect_failure "must end in .voc" "$ENCODE" test.pgm out.wav
 expect_failure "missing.voc: No such file or directory" "$DECODE" missing.voc out.png
 expect_failure "not a sound file" "$DECODE" junk.bin out.png
 expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
@@ -138,5 +143,11 @@ expect_failure "standard input only" "$DECODE" --raw u8 --rate 8000 same_rate.wa
 "$ENCODE" --rate 8000 test.pgm slow.voc
 [ "$(od -An -tu1 -j26 -N1 slow.voc | tr -d ' ')" = 1 ] || fail "8000 Hz is not a type-1 block"
 [ "$(soxi -r slow.voc)" = 8000 ] || fail "sox reads slow.voc at $(soxi -r slow.voc) Hz"
+# Below 9000 samples a second classic misreads the tones and says so, pointing at robust,
+# which says its own range in --help.
+"$DECODE" slow.voc slow.png 2>slow.err && grep -q "misreads the tones.*--demod robust" slow.err \
+    || fail "no warning for classic at 8000 Hz: $(cat slow.err)"
+"$DECODE" TEMP.VOC same.png 2>same.err && [ ! -s same.err ] || fail "a warning at 12048 Hz: $(cat same.err)"
+"$DECODE" --help | grep -q "6100 to 1000000" || fail "--help does not give robust's rates"
 [ "$(soxi -r TEMP.VOC)" = 12048 ] || fail "sox reads TEMP.VOC at $(soxi -r TEMP.VOC) Hz"
 echo "test_decode: ok"

@@ -5,9 +5,9 @@ source "$QV8_SOURCE/tests/e2e/lib.sh"
 entry="$QV8_PREFIX/share/applications/qv8.desktop"
 start="$(cd "$QV8_PREFIX" && pwd)/bin/qv8-start"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
-grep -qx 'Terminal=true' "$entry" || fail "the entry asks for no terminal"
+grep -qx 'Terminal=false' "$entry" || fail "the entry asks the desktop for a terminal"
 grep -qx 'Icon=qv8' "$entry" || fail "icon: $(grep '^Icon' "$entry")"
-grep -qx "Exec=\"$start\" --hold" "$entry" || fail "exec: $(grep '^Exec' "$entry")"
+grep -qx "Exec=\"$start\" --desktop" "$entry" || fail "exec: $(grep '^Exec' "$entry")"
 [ -x "$start" ] || fail "no launcher $start"
 
 for size in 16 32 48 64 128 256; do
@@ -37,3 +37,23 @@ set +e
 QV8_HOME="$PWD/home" "$start" --hold x </dev/null >bad.out 2>&1; status=$?
 set -e
 [ $status -eq 1 ] || fail "qv8-start x exited $status"
+
+# --desktop off a terminal: the launcher goes on in the desktop's terminal with --hold,
+# the arguments kept.
+mkdir tools
+for tool in sh dirname readlink mkdir basename cp cat; do ln -s "$(command -v $tool)" tools/$tool; done
+printf '#!/bin/sh\necho "$*" >terminal.txt\n' >tools/x-terminal-emulator
+chmod +x tools/x-terminal-emulator
+PATH="$PWD/tools" "$start" --desktop v </dev/null >desktop.out 2>&1 || fail "--desktop failed: $(cat desktop.out)"
+[ "$(cat terminal.txt)" = "-e $start --hold v" ] || fail "the terminal was asked to run: $(cat terminal.txt)"
+
+# No terminal program at all: the driver question is answered 7 and what qv8 prints is
+# kept in qv8.log.
+rm tools/x-terminal-emulator
+mkdir bare
+PATH="$PWD/tools" QV8_HOME="$PWD/bare" QV_KEYS="SPACE ESC" "$(command -v timeout)" 120 "$start" --desktop </dev/null \
+    >bare.out 2>&1 || fail "--desktop without a terminal failed: $(cat bare.out)"
+[ "$(od -c bare/QV.CFG)" = "$(printf 'driver 7\nmode 1   \n' | od -c)" ] || fail "QV.CFG: $(od -c bare/QV.CFG)"
+grep -q "qv8 is free software" <(tail -n 1 bare/qv8.log) || fail "qv8.log: $(cat bare/qv8.log)"
+
+"$start" --help | grep -q '^usage: qv8-start' || fail "qv8-start --help"

@@ -32,8 +32,9 @@ lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 more_lines() { [ "$(lines_in "$1")" -gt "$2" ]; } # FILE COUNT
 recording() { pactl list short source-outputs | grep -q .; } # the monitor's stream is up
 
-# SDL lists real inputs only, not the monitor sources of sinks: here, none.
-"$MONITOR" --list-devices >/dev/null || fail "--list-devices failed"
+# SDL lists real inputs only, not the monitor sources of sinks: here, none, and it says so.
+"$MONITOR" --list-devices >devices.txt 2>devices.err || fail "--list-devices failed"
+[ ! -s devices.txt ] && grep -q "PULSE_SOURCE=NAME" devices.err || fail "--list-devices said: $(cat devices.txt devices.err)"
 
 # Two pictures with a gap: each is saved as soon as it has ended (a second is the aim;
 # the check allows three, as a loaded machine delays the sound server too). The null sink

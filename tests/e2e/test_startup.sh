@@ -28,6 +28,9 @@ grep -q "^7)  VESA256.BGI    VESA Super VGA (256 Color Modes)" first.out || fail
 grep -q "^7)  VESA256.BGI    VESA Super VGA (256 Color Modes)        5$" first.out || fail "VESA modes"
 grep -q "^11) GEN480.BGI     Generic 640x480 (256 Color Modes)       2$" first.out || fail "generic modes"
 grep -q "^1)  ATIVW256.BGI   ATI VGA Wonder (256 Color Modes)        Wrong Video Card$" first.out || fail "ATI row"
+# The list and the question, from the first line to the answer, fit a 24-line terminal.
+asked=$(sed -n '1,/^cards\./p' first.out | wc -l)
+[ "$asked" -le 24 ] || fail "the list and the question take $asked lines"
 grep -q "Video Card must be able to show 640 x 480 - 256 Colors" first.out || fail "no refusal for 5"
 grep -q "Not a valid driver number - try again .." first.out || fail "no refusal for 0"
 [ "$(od -c QV.CFG)" = "$(printf 'driver 7\nmode 1   \n' | od -c)" ] || fail "QV.CFG: $(od -c QV.CFG)"

@@ -235,8 +235,11 @@ TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     sb::ctvd_pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     size_t held = host::headless::played().size();
+    size_t queued = host::current().playback_pending();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(host::headless::played().size(), held) << "nothing more is sent while paused";
+    EXPECT_GT(queued, 0u);
+    EXPECT_EQ(host::current().playback_pending(), queued) << "the paused device played on";
     sb::ctvd_continue();
     sb::ctvd_break_loop(1);
     ASSERT_TRUE(finished()) << "the endless loop was not left";

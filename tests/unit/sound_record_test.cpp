@@ -3,8 +3,10 @@
 #include "platform/conio/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless.h"
+#include "src/qv.h"
 #include "src/sound/loaddrv.h"
 #include "src/sound/rec_disk.h"
+#include "src/ui/menus.h"
 #include "tests/unit/sound_support.h"
 
 using namespace sound_test;
@@ -154,5 +156,47 @@ TEST_F(RecordToDisk, DosErrorReplacesTheDriverError) {
     }
     EXPECT_TRUE(shows("Dos error =", "39"));
 }
+
+// F2 in the main menu: an error of the recording stays on screen until a key; only then
+// is TEMP.VOC decoded as after any recording, so an old picture never passes for a new one.
+struct ReceiveError {
+    const char* name;
+    std::function<void()> arrange;
+    const char* first;
+    const char* second;
+};
+
+class ReceiveErrors : public RecordToDisk, public testing::WithParamInterface<ReceiveError> {};
+
+TEST_P(ReceiveErrors, StayUntilAKeyThenTempVocIsDecoded) {
+    const ReceiveError& c = GetParam();
+    c.arrange();
+    const std::string kept = (folder.path() / "kept.png").string();
+    host::headless::push_keys("F2 SNAP:" + kept + " ENTER ESC");
+    qv::menu_1();
+    const menus_screen::Picture shown = menus_screen::read_snap(kept);
+    EXPECT_TRUE(menus_screen::shows_text(shown, 385, 414, c.first, qv::YELLOW));
+    EXPECT_TRUE(menus_screen::shows_text(shown, 385, 428, c.second, qv::YELLOW));
+    EXPECT_EQ(menus_screen::count(shown, 1, 432, 638, 478, qv::BLACK), 638 * 47)
+        << "the decode had begun under the message";
+    EXPECT_STREQ(qv::FILE_NAME, "TEMP.VOC     ");
+    EXPECT_TRUE(status_shows(414, "Display Complete"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, ReceiveErrors,
+    testing::Values(ReceiveError{"BlasterUnset", [] { unsetenv("BLASTER"); },
+                                 "BLASTER environment not set", "or incomplete or invalid"},
+                    ReceiveError{"InputCannotStart",
+                                 [] { host::headless::set_devices(false, true); },
+                                 "Driver error =", "10"},
+                    ReceiveError{"ReadOnlyTempVoc",
+                                 [] {
+                                     std::filesystem::permissions(
+                                         "TEMP.VOC", std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+                                 },
+                                 "Create file error", "TEMP.VOC"}),
+    [](const testing::TestParamInfo<ReceiveError>& p) { return std::string(p.param.name); });
 
 } // namespace

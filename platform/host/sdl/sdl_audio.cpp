@@ -1,5 +1,8 @@
 #include "platform/host/sdl/sdl_audio.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace host::sdl {
 
 Audio::~Audio() {
@@ -33,6 +36,22 @@ void Audio::capture_close() {
     capture_.close();
 }
 
+namespace {
+
+// The device's buffer: the largest power of two (as SDL likes it) up to a second; the
+// sound server holds about as much. With SDL's usual 40 ms a loaded machine let the server
+// run dry (a late server catches up at once on what it holds), and the gaps split a picture
+// in the receiver. The player keeps more than two buffers queued, as the device pads a
+// buffer the queue cannot fill with silence.
+Uint16 buffer_samples(int rate) {
+    Uint16 samples = 512;
+    while (samples * 2 <= rate && samples < 32768)
+        samples = Uint16(samples * 2);
+    return samples;
+}
+
+} // namespace
+
 bool Audio::playback_open(int rate, std::string& error) {
     playback_close();
     if (!audio_started(error)) return false;
@@ -40,19 +59,27 @@ bool Audio::playback_open(int rate, std::string& error) {
     want.freq = rate;
     want.format = AUDIO_U8;
     want.channels = 1;
-    want.samples = 512; // about 40 ms at 12 kHz
+    want.samples = buffer_samples(rate);
     // no changes allowed: SDL converts to the device's own format
     playback_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (playback_device == 0) {
         error = SDL_GetError();
         return false;
     }
+    playback_rate = rate;
+    device_latency = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(2.0 * want.samples / rate));
+    sounding_until = Clock::now();
     SDL_PauseAudioDevice(playback_device, 0);
     return true;
 }
 
 void Audio::playback_write(const uint8_t* samples, size_t count) {
-    if (playback_device != 0) SDL_QueueAudio(playback_device, samples, Uint32(count));
+    if (playback_device == 0) return;
+    SDL_QueueAudio(playback_device, samples, Uint32(count));
+    sounding_until = std::max(sounding_until, Clock::now()) +
+                     std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(double(count) / playback_rate));
 }
 
 size_t Audio::playback_pending() {
@@ -61,8 +88,21 @@ size_t Audio::playback_pending() {
     return SDL_GetQueuedAudioSize(playback_device);
 }
 
+// SDL keeps the queue while the device is paused; the sound server plays out what it holds.
+void Audio::playback_pause(bool paused) {
+    if (playback_device != 0) SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
+}
+
+// A playback that ran to its end (nothing left in the queue) still has its last samples
+// in the device's buffer, which closing would drop: they are let out first. A stopped one
+// still has samples queued and closes at once.
 void Audio::playback_close() {
-    if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) SDL_CloseAudioDevice(playback_device);
+    if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_GetQueuedAudioSize(playback_device) == 0)
+            std::this_thread::sleep_until(
+                std::min(sounding_until + device_latency, Clock::now() + device_latency));
+        SDL_CloseAudioDevice(playback_device);
+    }
     playback_device = 0;
 }
 

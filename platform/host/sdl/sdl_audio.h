@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,10 +28,16 @@ class Audio {
     bool playback_open(int rate, std::string& error);
     void playback_write(const uint8_t* samples, size_t count);
     size_t playback_pending();
+    void playback_pause(bool paused);
     void playback_close();
 
   private:
+    using Clock = std::chrono::steady_clock;
+
     SDL_AudioDeviceID playback_device = 0;
+    int playback_rate = 0;
+    Clock::duration device_latency{}; // what the device's own buffer holds
+    Clock::time_point sounding_until; // when what was written has been heard, at the earliest
     CaptureDevice capture_;
 };
 

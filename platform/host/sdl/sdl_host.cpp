@@ -43,6 +43,7 @@ class SdlHost final : public Host {
         audio_.playback_write(samples, count);
     }
     size_t playback_pending() override { return audio_.playback_pending(); }
+    void playback_pause(bool paused) override { audio_.playback_pause(paused); }
     void playback_close() override { audio_.playback_close(); }
 
     void reset() override {
