@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -42,7 +44,7 @@ constexpr double pixel_seconds = line_seconds / 256;
 constexpr double sync_window_seconds = 0.005; // shorter than every sync in use (6 and 7 ms)
 constexpr double sync_share = 0.5;            // of the band's power at the sync tone
 constexpr double shortest_sync_seconds = 0.001;
-constexpr double period_tolerance = 0.025; // clock error the tracker accepts
+constexpr double period_tolerance = 0.04; // clock error the tracker accepts (sender and card)
 constexpr double sync_tolerance_seconds = 0.001;
 constexpr int pair_span_lines = 8; // a period is first guessed from two syncs this close
 constexpr int longest_bridge = 10; // lines without a sync before a picture is over
@@ -72,6 +74,27 @@ constexpr double vis_average_seconds = 0.002; // smooths over the tone changes b
 
 constexpr int last_column = 256;
 
+// Tuning: mistuning is measured from the syncs' tone and taken out before anything is read.
+constexpr int fewest_picture_syncs = 16;    // fewer found syncs: no lock on a picture
+constexpr double widest_cutoff_hz = 1000;   // the band for the coarse guess
+constexpr double widest_mistuning_hz = 250; // tried either way...
+constexpr double coarse_step_hz = 50;       // ...in these steps
+constexpr int tuning_rounds = 3;
+constexpr double tuning_tolerance_hz = 3;
+constexpr double fine_tuning_hz = 100; // the syncs' spectrum is searched this far...
+constexpr double fine_step_hz = 5;     // ...in these steps
+
+// The calibration header: two leaders around a break, then ten bits (start, seven of the
+// mode code, parity, stop); the picture's first sync follows the stop bit.
+constexpr double leader_hz = 1900;
+constexpr double leader_seconds = 0.300;
+constexpr double bits_seconds = 0.300;
+constexpr double header_seconds = 2 * leader_seconds + 0.010 + bits_seconds;
+constexpr double leader_check_hz = 60;
+constexpr int header_lines = 15;               // lines a grid may take from the header's bits
+constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone
+constexpr double min_noise_power = 1.0 / 12;   // the 8-bit samples' own rounding
+
 // The band around the picture tones at 0 Hz, decimated to `rate`.
 struct Baseband {
     double rate = 0;
@@ -95,10 +118,12 @@ std::vector<float> lowpass(double rate, double cutoff_hz) {
     return taps;
 }
 
-Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz) {
+// Mixed at centre_hz + shift_hz, so that a signal mistuned by shift_hz reads as sent.
+Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz,
+                  double shift_hz = 0) {
     const size_t decimation = std::max<size_t>(1, size_t(rate / work_rate));
     std::vector<std::complex<float>> mixed(samples.size());
-    const Complex turn = std::polar(1.0, -two_pi * centre_hz / rate);
+    const Complex turn = std::polar(1.0, -two_pi * (centre_hz + shift_hz) / rate);
     Complex phasor = 1;
     for (size_t n = 0; n < samples.size(); ++n) {
         mixed[n] = std::complex<float>((samples[n] - 127.5) * phasor);
@@ -159,11 +184,11 @@ class PhaseTurn {
     double noise_step_ = 0;
 };
 
-// The share of the band's power at the sync tone over the window that ends at each
-// sample: 1 inside a sync, near 0 in the picture.
-std::vector<double> sync_share_of(const Baseband& b) {
+// The share of the band's power at the sync tone (`tone_hz` in the baseband) over the
+// window that ends at each sample: 1 inside a sync, near 0 in the picture.
+std::vector<double> sync_share_of(const Baseband& b, double tone_hz = sync_hz) {
     const auto window = size_t(std::lround(sync_window_seconds * b.rate));
-    const Complex turn = std::polar(1.0, two_pi * (centre_hz - sync_hz) / b.rate);
+    const Complex turn = std::polar(1.0, two_pi * (centre_hz - tone_hz) / b.rate);
     std::vector<Complex> tone(b.z.size() + 1);
     std::vector<double> power(b.z.size() + 1);
     Complex phasor = 1;
@@ -546,26 +571,48 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
     return median_to_deviation * median(hz);
 }
 
-// The tone's amplitude in sample steps, from the syncs: the sync tone's part of the
-// samples over the last milliseconds of each sync (noise, which has no steady phase
-// there, averages out), the median over lines. Grid times are in baseband samples
-// at `grid_rate`.
-double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
-                      const std::vector<SyncEdges>& edges, double grid_rate) {
-    const Complex turn = std::polar(1.0, -two_pi * sync_hz / rate);
-    std::vector<double> amplitudes;
+// The sync tone in the samples, from the last milliseconds of each sync: its amplitude
+// (its part of the samples; noise, which has no steady phase there, averages out) and
+// what is left beside it, the noise's power over the whole band; the medians over lines.
+// Grid times are in baseband samples at `grid_rate`.
+struct SyncTone {
+    double amplitude = 0; // sample steps
+    double noise = 0;     // sample steps squared
+};
+
+SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
+                   const std::vector<SyncEdges>& edges, double grid_rate, double tone_hz) {
+    const Complex turn = std::polar(1.0, -two_pi * tone_hz / rate);
+    std::vector<double> amplitudes, noises;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double end = sync_end(grid, e, k) / grid_rate;
         const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
-        const auto last = std::min(
-            samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
+        // whole cycles, so that the samples' mean is their zero line
+        const double cycles =
+            std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
+        const auto last =
+            std::min(samples.size(), first + size_t(std::lround(cycles / tone_hz * rate)));
         if (last <= first) return;
+        const double count = double(last - first);
         Complex sum = 0, phasor = 1;
-        for (size_t n = first; n < last; ++n, phasor *= turn)
+        double level = 0;
+        for (size_t n = first; n < last; ++n, phasor *= turn) {
             sum += (samples[n] - 127.5) * phasor;
-        amplitudes.push_back(2 * std::abs(sum) / double(last - first));
+            level += samples[n];
+        }
+        level /= count;
+        const Complex part = 2.0 * sum / count;
+        double left = 0;
+        phasor = 1;
+        for (size_t n = first; n < last; ++n, phasor *= turn) {
+            const double v = samples[n] - level - (part * std::conj(phasor)).real();
+            left += v * v;
+        }
+        amplitudes.push_back(std::abs(part));
+        noises.push_back(left / count);
     });
-    return amplitudes.empty() ? 0 : median(amplitudes);
+    if (amplitudes.empty()) return {};
+    return {median(amplitudes), median(noises)};
 }
 
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
@@ -635,42 +682,179 @@ int syncs_before(const PhaseTurn& turn, double picture_start, double rate, int s
     return runs;
 }
 
+// The line timing found with the samples mixed as if mistuned by `shift` Hz.
+struct Timing {
+    double shift;
+    Baseband narrow;
+    PhaseTurn turn;
+    std::vector<Grid> grids;
+    std::vector<SyncEdges> edges;
+
+    Timing(std::span<const uint8_t> samples, double rate, double shift_hz)
+        : shift(shift_hz), narrow(baseband(samples, rate, sync_cutoff_hz, shift_hz)), turn(narrow),
+          grids(line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate)) {
+        for (const Grid& grid : grids)
+            edges.push_back(sync_edges(turn, grid, narrow.rate));
+    }
+    int syncs() const {
+        int found = 0;
+        for (const Grid& g : grids)
+            found += g.found;
+        return found;
+    }
+    // The sound card's clock against ours, from the longest picture's line period.
+    double clock() const {
+        const auto longest = std::max_element(grids.begin(), grids.end(), [](auto& a, auto& b) {
+            return a.last - a.first < b.last - b.first;
+        });
+        return longest == grids.end() ? 1 : longest->period / (line_seconds * narrow.rate);
+    }
+};
+
+// The mistuning the syncs show on their own, beyond `timing.shift`: where their summed
+// spectrum peaks against the sync tone as the clock makes it. Each line's power is
+// summed, so white noise adds the same everywhere and moves no peak.
+double sync_tone_error(const Timing& timing) {
+    const double rate = timing.narrow.rate;
+    const double expected = sync_hz / timing.clock();
+    const auto power_at = [&](double offset) {
+        const Complex turn = std::polar(1.0, -two_pi * (expected + offset - centre_hz) / rate);
+        double power = 0;
+        for_each_line(timing.grids, timing.edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+            const double end = sync_end(grid, e, k);
+            const auto first = long(std::lround(end - sync_check_from_end_seconds * rate));
+            const auto last = long(std::lround(end - sync_check_until_end_seconds * rate));
+            if (first < 0 || last > long(timing.narrow.z.size())) return;
+            Complex sum = 0, phasor = 1;
+            for (long n = first; n < last; ++n, phasor *= turn)
+                sum += Complex(timing.narrow.z[size_t(n)]) * phasor;
+            power += std::norm(sum);
+        });
+        return power;
+    };
+    std::vector<double> powers;
+    for (double d = -fine_tuning_hz; d <= fine_tuning_hz; d += fine_step_hz)
+        powers.push_back(power_at(d));
+    const auto peak = size_t(std::max_element(powers.begin(), powers.end()) - powers.begin());
+    double offset = -fine_tuning_hz + double(peak) * fine_step_hz;
+    if (peak > 0 && peak + 1 < powers.size()) {
+        const double a = powers[peak - 1], b = powers[peak], c = powers[peak + 1];
+        const double bend = a - 2 * b + c;
+        if (bend < 0) offset += fine_step_hz * (a - c) / (2 * bend);
+    }
+    return offset;
+}
+
+// A first guess at a mistuning too large for the sync finder (which keeps syncs within
+// some 40 Hz): the sync tone tried in steps across the widest band, the one that
+// explains most syncs.
+double coarse_shift(std::span<const uint8_t> samples, double rate) {
+    const Baseband wide = baseband(samples, rate, widest_cutoff_hz);
+    double best = 0;
+    int most = 0;
+    for (double shift = -widest_mistuning_hz; shift <= widest_mistuning_hz;
+         shift += coarse_step_hz) {
+        int found = 0;
+        for (const Grid& g : line_grids(
+                 sync_candidates(sync_share_of(wide, sync_hz + shift), wide.rate), wide.rate))
+            found += g.found;
+        if (found > most || (found == most && std::abs(shift) < std::abs(best)))
+            best = shift, most = found;
+    }
+    return best;
+}
+
+// The line timing with the mistuning taken out: from where the syncs are found as they
+// are, else from the coarse guess, refined by the syncs' own tone until it moves no more
+// than a few hertz.
+Timing tuned(std::span<const uint8_t> samples, double rate) {
+    Timing timing(samples, rate, 0);
+    if (timing.syncs() < fewest_picture_syncs)
+        timing = Timing(samples, rate, coarse_shift(samples, rate));
+    for (int round = 0; round < tuning_rounds && timing.syncs() > 0; ++round) {
+        const double error = sync_tone_error(timing);
+        if (std::abs(error) <= tuning_tolerance_hz) break;
+        timing = Timing(samples, rate, timing.shift + error);
+    }
+    return timing;
+}
+
+// Whether the calibration header (leader, break, leader, mode code) ends where the
+// picture's first sync begins: every part of both leaders sounds their tone (a stretch of
+// picture of the same mean tone holds syncs).
+bool header_before(const PhaseTurn& turn, double start, double clock, double rate) {
+    const auto sounds_leader = [&](double from_s, double to_s) {
+        const double window = leader_window_seconds * clock * rate;
+        for (double t = start - from_s * clock * rate; t + window <= start - to_s * clock * rate;
+             t += window / 2) {
+            const auto hz = turn.frequency(t, t + window);
+            if (!hz || std::abs(*hz * clock - leader_hz) > leader_check_hz) return false;
+        }
+        return true;
+    };
+    return sounds_leader(header_seconds - 0.01, header_seconds - leader_seconds) &&
+           sounds_leader(header_seconds - leader_seconds - 0.02, bits_seconds + 0.01);
+}
+
+// A header found before the first picture: the picture starts after it, at the grid's
+// first line past the header (a line the grid took from the header's bits is dropped).
+bool skip_header(Grid& grid, const SyncEdges& edges, const PhaseTurn& turn, double clock,
+                 double rate) {
+    for (int k = grid.first; k <= grid.last && k <= grid.first + header_lines; ++k)
+        if (header_before(turn, sync_end(grid, edges, k) - edges.length, clock, rate)) {
+            grid.first = k;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
-std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
-                                   Settings settings) {
-    std::vector<uint8_t> window(size_t(window_size) * window_size, 0);
+Picture demodulate(std::span<const uint8_t> samples, double rate, Settings settings) {
+    Picture picture;
+    picture.window.assign(size_t(window_size) * window_size, 0);
     static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
-    if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return window;
-    const Baseband narrow = baseband(samples, rate, sync_cutoff_hz);
-    const PhaseTurn narrow_turn(narrow);
-    auto grids = line_grids(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);
-    std::vector<SyncEdges> edges;
-    for (const Grid& grid : grids)
-        edges.push_back(sync_edges(narrow_turn, grid, narrow.rate));
-    const double noise_hz = sync_noise_hz(narrow_turn, grids, edges, narrow.rate);
+    if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
+    Timing timing = tuned(samples, rate);
+    auto& grids = timing.grids;
+    const auto& edges = timing.edges;
+    const double narrow_rate = timing.narrow.rate;
+    const double noise_hz = sync_noise_hz(timing.turn, grids, edges, narrow_rate);
     // In strong noise a true sync may fail the check as well; then nothing is dropped.
     if (noise_hz <= trim_noise_hz)
         for (size_t g = 0; g < grids.size(); ++g)
-            trim(grids[g], narrow_turn, edges[g], narrow.rate);
-    const Sharpness& picture = sharpness_for(noise_hz);
-    PhaseTurn turn(baseband(samples, rate, picture.cutoff_hz));
-    turn.leave_out(noise_step(turn, grids, edges, narrow.rate));
-    const Reading reading{turn,
-                          narrow.rate,
-                          settings,
-                          picture,
-                          {tone_amplitude(samples, rate, grids, edges, narrow.rate), rate}};
+            trim(grids[g], timing.turn, edges[g], narrow_rate);
+    const double clock = timing.clock();
+    picture.header =
+        !grids.empty() && skip_header(grids[0], edges[0], timing.turn, clock, narrow_rate);
+    const Sharpness& sharpness = sharpness_for(noise_hz);
+    PhaseTurn turn(baseband(samples, rate, sharpness.cutoff_hz, timing.shift));
+    turn.leave_out(noise_step(turn, grids, edges, narrow_rate));
+    const SyncTone tone =
+        sync_tone(samples, rate, grids, edges, narrow_rate, sync_hz / clock + timing.shift);
+    const Reading reading{turn, narrow_rate, settings, sharpness, {tone.amplitude, rate}};
     // Line positions as the receiver counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
-    // picture wraps to the top.
-    int line = grids.empty() ? 0
-                             : syncs_before(narrow_turn, picture_start(grids[0], edges[0]),
-                                            narrow.rate, settings.sync);
+    // picture wraps to the top. After a header the picture starts at the top: its tones,
+    // and whatever came before it, are no syncs.
+    int line = grids.empty() || picture.header
+                   ? 0
+                   : syncs_before(timing.turn, picture_start(grids[0], edges[0]), narrow_rate,
+                                  settings.sync);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        paint_line(window, reading, grid, e, k, (++line) % line_positions);
+        paint_line(picture.window, reading, grid, e, k, (++line) % line_positions);
     });
-    return window;
+    picture.locked = timing.syncs() >= fewest_picture_syncs;
+    picture.offset_hz = timing.shift;
+    picture.clock_ppm = (clock - 1) * 1e6;
+    picture.snr_db = 10 * std::log10(tone.amplitude * tone.amplitude / 2 /
+                                     std::max(tone.noise, min_noise_power));
+    return picture;
+}
+
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
+                                   Settings settings) {
+    return demodulate(samples, rate, settings).window;
 }
 
 } // namespace demod
