@@ -16,12 +16,13 @@
 // loops serve: an FFT library would pay only for filters many times longer.
 #include "dsp/robust.h"
 
+#include "dsp/carriers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -55,6 +56,11 @@ constexpr double sync_check_until_end_seconds = 0.0005;
 constexpr double sync_check_hz = 50;
 constexpr double trim_noise_hz = 35;
 constexpr double median_to_deviation = 1.4826; // for normally distributed noise
+// A line whose syncs nearby are this much noisier than the picture's is read as the
+// noise there asks (a fade); the syncs of this many lines either side tell.
+constexpr double faded_noise = 2;
+constexpr int local_lines = 3;
+constexpr double carrier_in_syncs = 0.2; // of the sync tone's amplitude (-14 dB)
 
 // Where the receiver's decoder paints a line: it counts eight sync cycles before a line
 // starts, and paints into the next sync until it has counted four sync cycles (the one
@@ -91,7 +97,7 @@ constexpr double leader_seconds = 0.300;
 constexpr double bits_seconds = 0.300;
 constexpr double header_seconds = 2 * leader_seconds + 0.010 + bits_seconds;
 constexpr double leader_check_hz = 60;
-constexpr int header_lines = 15;               // lines a grid may take from the header's bits
+constexpr int header_lines = 30;               // lines a grid may take from the header's bits
 constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone
 constexpr double min_noise_power = 1.0 / 12;   // the 8-bit samples' own rounding
 
@@ -554,16 +560,17 @@ double median(std::vector<double>& v) {
 // How far the frequency of single pixels strays inside the syncs, where the tone is
 // steady: the noise the picture will show, in Hz (a standard deviation, taken from the
 // median deviation so that a lost sync or a burst does not count as noise).
-double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
-                     const std::vector<SyncEdges>& edges, double rate) {
+// Single pixels' readings in line k's sync.
+void sync_readings(const PhaseTurn& turn, const Grid& grid, const SyncEdges& e, int k, double rate,
+                   std::vector<double>& hz) {
     const double pixel = pixel_seconds * rate;
-    std::vector<double> hz;
-    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        for (double ms = 1.5; ms <= 3.5; ms += 1) {
-            const double at = sync_end(grid, e, k) - ms * rate / 1000;
-            if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
-        }
-    });
+    for (double ms = 1.5; ms <= 3.5; ms += 1) {
+        const double at = sync_end(grid, e, k) - ms * rate / 1000;
+        if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
+    }
+}
+
+double deviation(std::vector<double>& hz) {
     if (hz.empty()) return 0;
     const double middle = median(hz);
     for (double& f : hz)
@@ -571,9 +578,28 @@ double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
     return median_to_deviation * median(hz);
 }
 
+double sync_noise_hz(const PhaseTurn& turn, const std::vector<Grid>& grids,
+                     const std::vector<SyncEdges>& edges, double rate) {
+    std::vector<double> hz;
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        sync_readings(turn, grid, e, k, rate, hz);
+    });
+    return deviation(hz);
+}
+
+// The same around line k alone: a fade makes some lines much noisier than the rest.
+double local_noise_hz(const PhaseTurn& turn, const Grid& grid, const SyncEdges& e, int k,
+                      double rate) {
+    std::vector<double> hz;
+    for (int j = std::max(grid.first, k - local_lines); j <= std::min(grid.last, k + local_lines);
+         ++j)
+        sync_readings(turn, grid, e, j, rate, hz);
+    return deviation(hz);
+}
+
 // The sync tone in the samples, from the last milliseconds of each sync: its amplitude
 // (its part of the samples; noise, which has no steady phase there, averages out) and
-// what is left beside it, the noise's power over the whole band; the medians over lines.
+// what is left beside it, the noise's power over the whole band (the median over lines).
 // Grid times are in baseband samples at `grid_rate`.
 struct SyncTone {
     double amplitude = 0; // sample steps
@@ -612,7 +638,11 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
         noises.push_back(left / count);
     });
     if (amplitudes.empty()) return {};
-    return {median(amplitudes), median(noises)};
+    // The strong lines' amplitude: the receiver reads a tone by its amplitude, and a
+    // fade is not meant to move the levels of the whole picture.
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + long(amplitudes.size() * 9 / 10),
+                     amplitudes.end());
+    return {amplitudes[amplitudes.size() * 9 / 10], median(noises)};
 }
 
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
@@ -808,13 +838,61 @@ bool skip_header(Grid& grid, const SyncEdges& edges, const PhaseTurn& turn, doub
     return false;
 }
 
+// A tone's amplitude (sample steps) in the syncs beside the sync tone: both fitted to the
+// last milliseconds of each sync by least squares, the median over lines.
+double tone_in_syncs(std::span<const uint8_t> samples, double rate, const Timing& timing,
+                     double sync, double hz) {
+    const Complex sync_turn = std::polar(1.0, two_pi * sync / rate);
+    const Complex tone_turn = std::polar(1.0, two_pi * hz / rate);
+    std::vector<double> amplitudes;
+    for_each_line(timing.grids, timing.edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double end = sync_end(grid, e, k) / timing.narrow.rate;
+        const auto first = long((end - sync_check_from_end_seconds) * rate);
+        const auto last = long((end - sync_check_until_end_seconds) * rate);
+        if (first < 0 || last > long(samples.size()) || last <= first) return;
+        Complex u = 1, v = 1, uv = 0, ux = 0, vx = 0;
+        for (long n = first; n < last; ++n, u *= sync_turn, v *= tone_turn) {
+            const double x = samples[size_t(n)] - 127.5;
+            uv += std::conj(u) * v;
+            ux += std::conj(u) * x;
+            vx += std::conj(v) * x;
+        }
+        const double count = double(last - first);
+        const Complex tone = (count * vx - std::conj(uv) * ux) / (count * count - std::norm(uv));
+        amplitudes.push_back(2 * std::abs(tone));
+    });
+    return amplitudes.empty() ? 0 : median(amplitudes);
+}
+
+// The steady tones that sound through the syncs as well, against the sync tone there:
+// carriers. A picture's flat area stops at every sync. Where no syncs are found as the
+// samples are, every steady tone is taken for a carrier.
+std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
+    const auto tones = steady_tones(samples, rate);
+    if (tones.empty()) return {};
+    const Timing timing = tuned(samples, rate);
+    if (timing.syncs() < fewest_picture_syncs) return tones;
+    const double sync = sync_hz / timing.clock() + timing.shift;
+    const double sync_amplitude =
+        sync_tone(samples, rate, timing.grids, timing.edges, timing.narrow.rate, sync).amplitude;
+    std::vector<double> carriers;
+    for (double hz : tones)
+        if (tone_in_syncs(samples, rate, timing, sync, hz) >= carrier_in_syncs * sync_amplitude)
+            carriers.push_back(hz);
+    return carriers;
+}
+
 } // namespace
 
-Picture demodulate(std::span<const uint8_t> samples, double rate, Settings settings) {
+Picture demodulate(std::span<const uint8_t> input, double rate, Settings settings) {
     Picture picture;
     picture.window.assign(size_t(window_size) * window_size, 0);
     static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
     if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
+    const auto carriers = carriers_in(input, rate);
+    const auto cleaned =
+        carriers.empty() ? std::vector<uint8_t>{} : without_carriers(input, rate, carriers);
+    const std::span<const uint8_t> samples = carriers.empty() ? input : cleaned;
     Timing timing = tuned(samples, rate);
     auto& grids = timing.grids;
     const auto& edges = timing.edges;
@@ -827,12 +905,26 @@ Picture demodulate(std::span<const uint8_t> samples, double rate, Settings setti
     const double clock = timing.clock();
     picture.header =
         !grids.empty() && skip_header(grids[0], edges[0], timing.turn, clock, narrow_rate);
-    const Sharpness& sharpness = sharpness_for(noise_hz);
-    PhaseTurn turn(baseband(samples, rate, sharpness.cutoff_hz, timing.shift));
-    turn.leave_out(noise_step(turn, grids, edges, narrow_rate));
     const SyncTone tone =
         sync_tone(samples, rate, grids, edges, narrow_rate, sync_hz / clock + timing.shift);
-    const Reading reading{turn, narrow_rate, settings, sharpness, {tone.amplitude, rate}};
+    // The picture's band for each sharpness its lines ask for, made when first asked.
+    std::map<double, PhaseTurn> bands;
+    const auto band_for = [&](const Sharpness& sharpness) -> const PhaseTurn& {
+        auto found = bands.find(sharpness.cutoff_hz);
+        if (found == bands.end()) {
+            PhaseTurn turn(baseband(samples, rate, sharpness.cutoff_hz, timing.shift));
+            turn.leave_out(noise_step(turn, grids, edges, narrow_rate));
+            found = bands.emplace(sharpness.cutoff_hz, std::move(turn)).first;
+        }
+        return found->second;
+    };
+    const auto reading_for = [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double local = local_noise_hz(timing.turn, grid, e, k, narrow_rate);
+        const Sharpness& sharpness =
+            sharpness_for(local > faded_noise * noise_hz ? local : noise_hz);
+        return Reading{
+            band_for(sharpness), narrow_rate, settings, sharpness, {tone.amplitude, rate}};
+    };
     // Line positions as the receiver counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
     // picture wraps to the top. After a header the picture starts at the top: its tones,
@@ -842,7 +934,7 @@ Picture demodulate(std::span<const uint8_t> samples, double rate, Settings setti
                    : syncs_before(timing.turn, picture_start(grids[0], edges[0]), narrow_rate,
                                   settings.sync);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        paint_line(picture.window, reading, grid, e, k, (++line) % line_positions);
+        paint_line(picture.window, reading_for(grid, e, k), grid, e, k, (++line) % line_positions);
     });
     picture.locked = timing.syncs() >= fewest_picture_syncs;
     picture.offset_hz = timing.shift;
