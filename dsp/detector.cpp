@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "dsp/mode.h"
 
 namespace detector {
 
 namespace {
 
-constexpr double lines_per_second = 15.0;
 constexpr double period_tolerance = 0.04; // senders' and cards' clocks differ by a few percent
 constexpr double jitter_seconds = 0.002;  // a sync's edge against the run's cadence
 constexpr double shortest_sync_seconds = 0.0035;
@@ -24,10 +24,9 @@ constexpr int longest_run_gap = 12;
 constexpr int longest_fade = 40;
 constexpr double hysteresis_hz = 60;
 
-// Mixing centre: the middle of the band from the sync tone to white.
-constexpr double centre_hz = 1750;
-constexpr double block_rate = 6000;        // mixed samples per second, about
-constexpr double average_seconds = 0.0005; // each of the two moving averages
+constexpr double centre_hz = dsp::bw8.centre_hz(); // mixed down to 0 Hz
+constexpr double block_rate = 6000;                // mixed samples per second, about
+constexpr double average_seconds = 0.0005;         // each of the two moving averages
 constexpr double turn_average_seconds = 0.002;
 
 size_t at_least_one(double n) {
@@ -37,11 +36,11 @@ size_t at_least_one(double n) {
 } // namespace
 
 Detector::Detector(double rate, int sync_hz)
-    : rate_(rate), line_(rate / lines_per_second), threshold_hz_(sync_hz),
+    : rate_(rate), line_(rate / dsp::bw8.lines_per_second), threshold_hz_(sync_hz),
       decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
-      turn_(std::polar(1.0f, float(-2 * std::numbers::pi * centre_hz / rate))),
-      average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
-      turns_(at_least_one(decimated_rate_ * turn_average_seconds)), turn_sizes_(turns_.size()) {
+      mixer_(-centre_hz, rate), average1_(at_least_one(decimated_rate_ * average_seconds)),
+      average2_(average1_.size()), turns_(at_least_one(decimated_rate_ * turn_average_seconds)),
+      turn_sizes_(turns_.size()) {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
     delay_ = blocks * decimation_ + (decimation_ - 1) / 2.0;
@@ -49,14 +48,13 @@ Detector::Detector(double rate, int sync_hz)
 
 void Detector::feed(const uint8_t* samples, size_t count, std::vector<Event>& events) {
     for (size_t i = 0; i < count; ++i) {
-        block_ += float(int(samples[i]) - 128) * phasor_;
-        phasor_ *= turn_;
+        block_ += mixer_.mix(float(int(samples[i]) - 128));
         ++position_;
         if (++in_block_ == decimation_) {
             take_block(block_, events);
             block_ = {};
             in_block_ = 0;
-            phasor_ /= std::abs(phasor_); // keeps the mixing tone's level from drifting
+            mixer_.keep_level();
         }
     }
 }
@@ -67,8 +65,8 @@ void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
     const std::complex<double> turn = turns_.add(step);
     const double size = turn_sizes_.add(std::abs(step)).real();
     previous_ = smooth;
-    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / (2 * std::numbers::pi),
-                   std::norm(smooth), size > 0 ? std::abs(turn) / size : 0, events);
+    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi, std::norm(smooth),
+                   size > 0 ? std::abs(turn) / size : 0, events);
     check_end(events);
 }
 

@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+#include "dsp/oscillator.h"
+
 namespace detector {
 
 // Positions are in input samples from the start of the input.
@@ -100,7 +102,7 @@ class Detector {
     // The samples mixed down around the picture band and summed in blocks, two moving
     // averages, then the average turn from one block to the next: its angle is the
     // frequency.
-    std::complex<float> phasor_{1, 0}, turn_;
+    dsp::Phasor<float> mixer_;
     std::complex<float> block_{0, 0};
     int in_block_ = 0;
     MovingSum average1_, average2_, turns_, turn_sizes_;

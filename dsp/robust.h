@@ -1,26 +1,27 @@
 // The robust demodulator: narrow-band FM demodulation of the 8-second black-and-white
 // signal with line timing locked across lines. It makes the same picture window as the
-// receiver's decoder (geometry and palette entries), so the two can be compared pixel
-// for pixel, and keeps weak and slanted signals readable.
+// classic decoder (geometry and palette entries), so the two can be compared pixel for
+// pixel, and keeps weak and slanted signals readable.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "dsp/mode.h"
+
 namespace demod {
 
-// The picture window: 257 columns (screen 343..599) by 257 rows (screen 101..357).
-constexpr int window_size = 257;
-constexpr int window_left = 343;
-constexpr int window_top = 101;
-// Its line positions: 128 of two rows each (the window's last row lies below them). A
-// line painted past the last position wraps to the first.
-constexpr int line_positions = 128;
+// The picture window and its line positions (a line painted past the last position wraps
+// to the first).
+constexpr int window_size = dsp::bw8.window_size;
+constexpr int window_left = dsp::bw8.window_left;
+constexpr int window_top = dsp::bw8.window_top;
+constexpr int line_positions = dsp::bw8.line_positions;
 
-// The receiver's settings. The level scale: entry 16 at or below black + contrast Hz,
+// The decoder's settings. The level scale: entry 16 at or below black + contrast Hz,
 // one entry more per contrast Hz, 79 the brightest. The sync threshold serves to count,
-// as the receiver does, the sync-like tones before the picture, each of which moves the
-// picture one line position down; a calibration header's tones are recognised and not
+// as the classic decoder does, the sync-like tones before the picture, each of which moves
+// the picture one line position down; a calibration header's tones are recognised and not
 // counted.
 struct Settings {
     int sync = 1350;

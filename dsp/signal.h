@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <vector>
+
+#include "dsp/mode.h"
+#include "dsp/oscillator.h"
 
 namespace encoder {
 
@@ -17,24 +19,16 @@ struct Gray {
     uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Line timing: 15 lines a second, each line 256 pixel times. The line sync takes the
-// first 27 of them (7.03 ms, 8.4 cycles of 1200 Hz: the decoder needs six cycles and
-// settles at eight), the picture the other 229, one picture column each.
-constexpr int lines = 120;
-constexpr double line_seconds = 1.0 / 15.0;
-constexpr double pixel_seconds = line_seconds / 256.0;
-constexpr int sync_pixels = 27;
-constexpr int columns = 256 - sync_pixels;
-constexpr double sync_seconds = sync_pixels * pixel_seconds;
-
-constexpr double sync_hz = 1200.0;
-constexpr double black_hz = 1500.0;
-constexpr double white_hz = 2300.0;
-
-// The VIS leader: frequencies and durations in seconds.
-constexpr double leader_hz = 1900.0, leader_seconds = 0.300, break_seconds = 0.010;
-constexpr double vis_bit_seconds = 0.030, vis_one_hz = 1100.0, vis_zero_hz = 1300.0;
-constexpr int vis_code = 0x02;
+// The mode's numbers under the encoder's names.
+constexpr int lines = dsp::bw8.lines;
+constexpr double line_seconds = dsp::bw8.line_seconds();
+constexpr double pixel_seconds = dsp::bw8.pixel_seconds();
+constexpr int sync_pixels = dsp::bw8.sync_pixels;
+constexpr int columns = dsp::bw8.columns();
+constexpr double sync_seconds = dsp::bw8.sync_seconds();
+constexpr double sync_hz = dsp::bw8.sync_hz;
+constexpr double black_hz = dsp::bw8.black_hz;
+constexpr double white_hz = dsp::bw8.white_hz;
 
 constexpr double amplitude = 100.0; // of 127: headroom for resampling by other programs
 
@@ -70,38 +64,37 @@ inline Gray resample(const Gray& in, int width, int height) {
 // exactly: each tone ends at the sample nearest to its end time.
 class Tone {
   public:
-    explicit Tone(double rate) : rate_(rate) {}
+    explicit Tone(double rate) : rate_(rate), sine_(rate) {}
     void play(double hz, double seconds) {
         end_ += seconds;
         const auto end_sample = size_t(std::llround(end_ * rate_));
-        const double advance = 2 * std::numbers::pi * hz / rate_;
-        while (samples_.size() < end_sample) {
-            samples_.push_back(uint8_t(std::lround(127.5 + amplitude * std::sin(phase_))));
-            phase_ = std::fmod(phase_ + advance, 2 * std::numbers::pi);
-        }
+        sine_.tune(hz);
+        while (samples_.size() < end_sample)
+            samples_.push_back(uint8_t(std::lround(127.5 + amplitude * sine_.next())));
     }
     std::vector<uint8_t>& samples() { return samples_; }
 
   private:
     double rate_;
+    dsp::Sine sine_;
     double end_ = 0;
-    double phase_ = 0;
     std::vector<uint8_t> samples_;
 };
 
 inline void play_vis(Tone& tone) {
-    tone.play(leader_hz, leader_seconds);
-    tone.play(sync_hz, break_seconds);
-    tone.play(leader_hz, leader_seconds);
-    tone.play(sync_hz, vis_bit_seconds); // start bit
+    constexpr dsp::Mode m = dsp::bw8;
+    tone.play(m.leader_hz, m.leader_seconds);
+    tone.play(m.sync_hz, m.break_seconds);
+    tone.play(m.leader_hz, m.leader_seconds);
+    tone.play(m.sync_hz, m.bit_seconds); // start bit
     int ones = 0;
     for (int bit = 0; bit < 7; ++bit) {
-        const bool one = (vis_code >> bit) & 1;
+        const bool one = (m.vis_code >> bit) & 1;
         ones += one;
-        tone.play(one ? vis_one_hz : vis_zero_hz, vis_bit_seconds);
+        tone.play(one ? m.one_hz : m.zero_hz, m.bit_seconds);
     }
-    tone.play(ones % 2 ? vis_one_hz : vis_zero_hz, vis_bit_seconds); // even parity
-    tone.play(sync_hz, vis_bit_seconds);                             // stop bit
+    tone.play(ones % 2 ? m.one_hz : m.zero_hz, m.bit_seconds); // even parity
+    tone.play(m.sync_hz, m.bit_seconds);                       // stop bit
 }
 
 // The whole transmission for a picture already resampled to columns x lines.

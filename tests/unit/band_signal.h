@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <random>
 #include <vector>
+
+#include "dsp/oscillator.h"
 
 namespace band {
 
@@ -20,7 +21,7 @@ struct Sender {
 
 class Recording {
   public:
-    explicit Recording(double rate, uint32_t seed = 1) : rate_(rate), random_(seed) {}
+    explicit Recording(double rate, uint32_t seed = 1) : rate_(rate), random_(seed), sine_(rate) {}
 
     double rate() const { return rate_; }
     double seconds() const { return double(x_.size()) / rate_; }
@@ -29,11 +30,9 @@ class Recording {
     void tone(double hz, double seconds, double amplitude) {
         end_ += seconds;
         const auto end_sample = size_t(std::llround(end_ * rate_));
-        const double advance = 2 * std::numbers::pi * hz / rate_;
-        while (x_.size() < end_sample) {
-            x_.push_back(float(amplitude * std::sin(phase_)));
-            phase_ = std::fmod(phase_ + advance, 2 * std::numbers::pi);
-        }
+        sine_.tune(hz);
+        while (x_.size() < end_sample)
+            x_.push_back(float(amplitude * sine_.next()));
     }
     void silence(double seconds) { tone(0, seconds, 0); }
 
@@ -97,8 +96,8 @@ class Recording {
 
     double rate_;
     std::mt19937 random_;
+    dsp::Sine sine_;
     double end_ = 0;
-    double phase_ = 0;
     std::vector<float> x_;
 };
 

@@ -1,0 +1,115 @@
+#include "dsp/painting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace demod {
+namespace {
+
+constexpr Sharpness sharp{10, 1300, 2, true};
+constexpr Sharpness sharpness_steps[] = {
+    sharp,
+    {22, 700, 4, false, 100},
+    {40, 700, 6, false, 150},
+    {70, 650, 8, false, 150},
+    {1e9, 600, 10, false, 200},
+};
+static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
+
+// The band's own filter blurs a hard edge over about this much on each side.
+constexpr double edge_clearance_pixels = 1.5;
+
+// Hard edges along a line: where the mean tone over `span` after a point differs from
+// the one before by at least `least_hz` and most within `span` on either side; placed
+// between the `step`s by a parabola through the jumps.
+struct Scan {
+    double from, to, span, step; // baseband samples
+};
+
+std::vector<double> hard_edges(const dsp::PulsePair& turn, Scan scan, double least_hz) {
+    std::vector<double> jump;
+    for (double x = scan.from; x <= scan.to; x += scan.step) {
+        const auto before = turn.frequency(x - scan.span, x);
+        const auto after = turn.frequency(x, x + scan.span);
+        jump.push_back(before && after ? std::abs(*after - *before) : 0);
+    }
+    const auto reach = size_t(scan.span / scan.step);
+    std::vector<double> edges;
+    for (size_t i = 1; i + 1 < jump.size(); ++i) {
+        if (jump[i] < least_hz) continue;
+        const auto first = jump.begin() + long(i - std::min(i, reach));
+        const auto last = jump.begin() + long(std::min(jump.size(), i + reach + 1));
+        // the first of equal peaks, so a flat top gives one edge
+        if (std::max_element(first, last) != jump.begin() + long(i)) continue;
+        const double bend = jump[i - 1] - 2 * jump[i] + jump[i + 1];
+        const double offset = bend < 0 ? (jump[i - 1] - jump[i + 1]) / (2 * bend) : 0;
+        edges.push_back(scan.from + (double(i) + offset) * scan.step);
+    }
+    return edges;
+}
+
+// The span a pixel centred at `centre` averages over: `aperture` long, moved clear of
+// the hard edges on either side when they leave room for it, else all the room between.
+std::pair<double, double> average_span(const std::vector<double>& edges, double centre,
+                                       double aperture, double clearance) {
+    double from = centre - aperture / 2;
+    const auto next = std::lower_bound(edges.begin(), edges.end(), centre);
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const double left = next == edges.begin() ? -none : *(next - 1) + clearance;
+    const double right = next == edges.end() ? none : *next - clearance;
+    if (right - left >= aperture)
+        from = std::clamp(from, left, right - aperture);
+    else if (right > left)
+        return {left, right};
+    return {from, from + aperture};
+}
+
+} // namespace
+
+const Sharpness& sharpness_for(double noise_hz) {
+    for (const Sharpness& s : sharpness_steps)
+        if (noise_hz <= s.noise_hz) return s;
+    return sharpness_steps[std::size(sharpness_steps) - 1];
+}
+
+void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
+                const SyncEdges& edges, int k, int position) {
+    const dsp::PulsePair& turn = reading.turn;
+    const double rate = turn.rate();
+    const Sharpness& sharpness = reading.sharpness;
+    // A sound card's clock error stretches time and tones alike; the fitted line
+    // period measures it.
+    const double clock = grid.period / (line_seconds * rate);
+    const double pixel = pixel_seconds * rate * clock;
+    const double end_of_sync = sync_end(grid, edges, k);
+    const double start = classic_line_start(turn, end_of_sync, edges.length);
+    const double next_sync = end_of_sync + grid.period - edges.length;
+    const double painted_until = next_sync + painted_into_sync_seconds * rate;
+    const double aperture = sharpness.aperture_pixels * pixel;
+    const auto edges_between =
+        sharpness.edge_hz > 0
+            ? hard_edges(turn, {start - aperture, painted_until + aperture, aperture, pixel / 2},
+                         sharpness.edge_hz)
+            : std::vector<double>{};
+    // The tone a pixel centred at `centre` shows, free of clock error.
+    const auto tone_at = [&](double centre) -> std::optional<double> {
+        if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
+        const auto [from, to] =
+            average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
+        const auto hz = turn.frequency(from, to);
+        return hz ? std::optional(*hz * clock) : std::nullopt;
+    };
+    uint8_t* row = &window[size_t(2 * position) * window_size];
+    for (int c = 0; c <= last_column; ++c) {
+        const double centre = start + (c + column_lag_pixels) * pixel;
+        if (centre > painted_until) break;
+        if (const auto hz = tone_at(centre))
+            row[c] = row[c + window_size] = entry_of(reading.classic.reads(*hz), reading.settings);
+    }
+    if (sharpness.steps) paint_steps(row);
+}
+
+} // namespace demod

@@ -1,0 +1,39 @@
+// Painting the robust demodulator's picture: each line's pixels read from the baseband,
+// with the sharpness the noise allows, where and as the classic decoder paints them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "dsp/classic_reading.h"
+
+namespace demod {
+
+// The picture's sharpness for the noise found in the syncs: clean signals as sharp as the
+// classic decoder paints them, weak ones smoothed (a narrower band and a longer average per
+// pixel) so that noise does not hide the picture. A long average would smear hard edges,
+// so on weak signals each pixel's average stops short of the nearest ones.
+struct Sharpness {
+    double noise_hz; // up to this noise in the syncs
+    double cutoff_hz;
+    double aperture_pixels;
+    bool steps = false; // hard edges as steps, as the classic decoder paints them
+    double edge_hz = 0; // a jump this large along the line bounds the averages
+};
+
+const Sharpness& sharpness_for(double noise_hz);
+
+// How the picture is read: its baseband's pulse pairs, the decoder's settings, the
+// sharpness for the noise and how the classic decoder would read the tones.
+struct Reading {
+    const dsp::PulsePair& turn;
+    Settings settings;
+    const Sharpness& sharpness;
+    ClassicReading classic;
+};
+
+// Paints line `k` of `grid` at line position `position` of `window`, two rows as the
+// classic decoder does.
+void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
+                const SyncEdges& edges, int k, int position);
+
+} // namespace demod
