@@ -44,6 +44,7 @@ constexpr double header_seconds = 2 * leader_seconds + dsp::bw8.break_seconds + 
 constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone
 constexpr double leader_check_hz = 60;
 constexpr int header_lines = 30; // lines a grid may take from the header (or before it)
+constexpr int lost_first_lines = 3;
 
 double median(std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
@@ -178,9 +179,11 @@ bool header_before(const dsp::PulsePair& turn, double start, double clock) {
 }
 
 // A header found before the grid's picture: the picture starts after it, at the grid's
-// first line past the header (lines the grid took from the header's bits are dropped).
+// first line past the header (lines the grid took from the header's bits are dropped; a
+// first line or two lost in noise are taken back).
 bool skip_header(Grid& grid, const SyncEdges& edges, const dsp::PulsePair& turn, double clock) {
-    for (int k = grid.first; k <= grid.last && k <= grid.first + header_lines; ++k)
+    for (int k = grid.first - lost_first_lines; k <= grid.last && k <= grid.first + header_lines;
+         ++k)
         if (header_before(turn, sync_end(grid, edges, k) - edges.length, clock)) {
             grid.first = k;
             return true;

@@ -94,26 +94,48 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
 }
 
 // The picture's window as the chosen demodulator paints it from the audio kept, its first
-// line turned to the top: both paint the first line sync's line one position down.
-bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
-    const bool painted =
-        settings_.demod == picture_window::Demod::robust
-            ? picture_window::paint_robust(picture_, rate_, error)
-            : picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error);
-    if (!painted) return false;
+// line turned to the top: both paint the first line sync's line one position down. The
+// robust demodulator measures the signal either way; where it finds no lock on the syncs,
+// the classic decoder paints the picture instead (and `measured` says so: unlocked).
+bool Monitor::paint_window(const detector::Picture& p, demod::Picture& measured,
+                           std::string& error) {
+    const bool measurable = picture_window::robust_takes_rate(rate_, error);
+    if (measurable)
+        measured = demod::demodulate(picture_, rate_, {qv::sync, qv::black, qv::increment});
+    const bool robust = settings_.demod == picture_window::Demod::robust;
+    if (robust && !measurable) return false;
+    error.clear();
+    if (robust && measured.locked)
+        picture_window::paint(measured.window);
+    else if (!picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error))
+        return false;
+    if (robust && !measured.locked)
+        report_.problem("no lock on the line syncs: the classic decoder painted the picture");
     picture_window::turn_to_line_position(1, p.lines >= demod::line_positions);
     return true;
 }
 
+// After the start, lines and path: the decoder that painted the picture, and what the
+// robust demodulator measured (estimated SNR in dB, mistuning in Hz, clock error in ppm,
+// whether a header came first), "-" for each where it found no lock.
 void Monitor::save(const detector::Picture& p) {
     std::string error;
     fs::path target = name_for(p);
-    if (!paint_window(p, error) || !picture_window::save(target, settings_.format, true, error)) {
+    demod::Picture measured;
+    if (!paint_window(p, measured, error) ||
+        !picture_window::save(target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         return;
     }
     report_.clear_line();
-    std::printf("%.3f\t%d\t%s\n", p.start / rate_, p.lines, target.c_str());
+    const bool robust = settings_.demod == picture_window::Demod::robust && measured.locked;
+    std::printf("%.3f\t%d\t%s\t%s", p.start / rate_, p.lines, target.c_str(),
+                robust ? "robust" : "classic");
+    if (measured.locked)
+        std::printf("\t%.1f\t%+.1f\t%+.0f\t%s\n", measured.snr_db, measured.offset_hz,
+                    measured.clock_ppm, measured.header ? "yes" : "no");
+    else
+        std::printf("\t-\t-\t-\t-\n");
     std::fflush(stdout);
     report_.saved(target.filename().string(), p.lines);
     if (!settings_.exec.empty()) run_command(target);

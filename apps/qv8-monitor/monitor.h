@@ -11,6 +11,7 @@
 
 #include "apps/qv8-monitor/report.h"
 #include "dsp/detector.h"
+#include "dsp/robust.h"
 #include "receiver/picture_window.h"
 
 namespace monitor {
@@ -39,7 +40,8 @@ class Monitor {
     void keep_history(const uint8_t* samples, size_t count);
     void take(const detector::Event& event);
     void save(const detector::Picture& picture);
-    bool paint_window(const detector::Picture& picture, std::string& error);
+    bool paint_window(const detector::Picture& picture, demod::Picture& measured,
+                      std::string& error);
     std::filesystem::path name_for(const detector::Picture& picture) const;
     void run_command(const std::filesystem::path& picture);
 
