@@ -42,21 +42,21 @@ double coarse_shift(std::span<const uint8_t> samples, double rate) {
 // The mistuning the syncs show beyond `timing.shift`: where their summed spectrum peaks
 // against the sync tone as the clock makes it. Each line's power is summed, so white
 // noise adds the same everywhere and moves no peak (the pulse pairs' reading would be
-// pulled towards the band's middle).
-double sync_tone_error(const Timing& timing) {
-    const double rate = timing.narrow.rate;
-    const double expected = sync_hz / timing.clock();
+// pulled towards the band's middle); taken from the samples themselves, as the narrow
+// band's edge lies near the sync tone and would tilt the peak.
+double sync_tone_error(std::span<const uint8_t> samples, double rate, const Timing& timing) {
+    const double expected = sync_hz / timing.clock() + timing.shift;
     const auto power_at = [&](double offset) {
         double power = 0;
         for_each_line(timing.grids, timing.edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-            const double end = sync_end(grid, e, k);
-            const auto first = long(std::lround(end - sync_check_from_end_seconds * rate));
-            const auto last = long(std::lround(end - sync_check_until_end_seconds * rate));
-            if (first < 0 || last > long(timing.narrow.z.size())) return;
-            dsp::Phasor<double> down(centre_hz - expected - offset, rate);
+            const double end = sync_end(grid, e, k) / timing.narrow.rate;
+            const auto first = long(std::lround((end - sync_check_from_end_seconds) * rate));
+            const auto last = long(std::lround((end - sync_check_until_end_seconds) * rate));
+            if (first < 0 || last > long(samples.size())) return;
+            dsp::Phasor<double> down(-(expected + offset), rate);
             Complex sum = 0;
             for (long n = first; n < last; ++n)
-                sum += down.mix(Complex(timing.narrow.z[size_t(n)]));
+                sum += down.mix(samples[size_t(n)] - 127.5);
             power += std::norm(sum);
         });
         return power;
@@ -99,7 +99,7 @@ Timing tuned(std::span<const uint8_t> samples, double rate) {
     if (timing.syncs() < fewest_picture_syncs)
         timing = Timing(samples, rate, coarse_shift(samples, rate));
     for (int round = 0; round < tuning_rounds && timing.syncs() > 0; ++round) {
-        const double error = sync_tone_error(timing);
+        const double error = sync_tone_error(samples, rate, timing);
         if (std::abs(error) <= tuning_tolerance_hz) break;
         timing = Timing(samples, rate, timing.shift + error);
     }

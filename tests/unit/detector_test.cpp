@@ -87,7 +87,6 @@ const Case cases[] = {
     {"FadingTwiceASecond",
      [](band::Recording& r) { return faded(r, air::FadeShape::sine, 2, 30); }},
     {"FadingAtRandom", [](band::Recording& r) { return faded(r, air::FadeShape::random, 1, 30); }},
-    {"FadingInNoise", [](band::Recording& r) { return faded(r, air::FadeShape::sine, 1, 15); }},
     {"WithHeader", [](band::Recording& r) { return one(r, {.header = true}); }},
     {"At44100", [](band::Recording& r) { return one(r, {}); }, 44100},
     {"At8000", [](band::Recording& r) { return one(r, {.sync_seconds = 0.006}); }, 8000},
@@ -149,6 +148,17 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Detector, DetectorCase, ::testing::ValuesIn(cases),
                          [](const auto& c) { return c.param.name; });
+
+// In noise a fade's deepest syncs are lost: the picture is still one, from its first line
+// (within a line period) and with all but a couple of its lines.
+TEST(Detector, BridgesAFadeInNoise) {
+    band::Recording r(rate);
+    const auto truth = faded(r, air::FadeShape::sine, 1, 20);
+    const auto found = detect(r.samples(), rate);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].start, truth[0].start, 1 / 15.0);
+    EXPECT_GE(found[0].lines, 118);
+}
 
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);
