@@ -15,6 +15,7 @@ constexpr double widest_mistuning_hz = 250; // tried either way...
 constexpr double coarse_step_hz = 50;       // ...in these steps (the sync finder keeps 40 Hz)
 constexpr int tuning_rounds = 3;
 constexpr double tuning_tolerance_hz = 3;
+constexpr double syncs_stand_hz = 15;
 constexpr double fine_tuning_hz = 100; // the syncs' spectrum is searched this far...
 constexpr double fine_step_hz = 5;     // ...in these steps
 
@@ -101,6 +102,11 @@ Timing tuned(std::span<const uint8_t> samples, double rate) {
     for (int round = 0; round < tuning_rounds && timing.syncs() > 0; ++round) {
         const double error = sync_tone_error(samples, rate, timing);
         if (std::abs(error) <= tuning_tolerance_hz) break;
+        // The syncs as found stand within this; only what is read later needs the rest.
+        if (std::abs(error) <= syncs_stand_hz) {
+            timing.shift += error;
+            break;
+        }
         timing = Timing(samples, rate, timing.shift + error);
     }
     return timing;

@@ -16,7 +16,7 @@ constexpr int fewest_picture_syncs = 16;
 
 // The line timing found in the narrow band mixed as if mistuned by `shift` Hz.
 struct Timing {
-    double shift;
+    double shift; // the narrow band is mixed within a few hertz of it
     Baseband narrow;
     dsp::PulsePair turn; // over the narrow band: frequencies as sent
     std::vector<Grid> grids;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include "dsp/robust.h"
@@ -22,8 +23,10 @@ namespace monitor {
 
 namespace {
 
-constexpr double history_seconds = 4;    // detection lags a picture's start by 16 lines
-constexpr double lead_in_seconds = 0.05; // audio kept before the first line sync
+// Detection lags a picture's start by 16 lines, and by a fade at its start more.
+constexpr double history_seconds = 6;
+constexpr double lead_in_seconds = 0.05; // audio decoded before the first line sync
+constexpr double header_seconds = 1.0;   // audio kept before it for a calibration header
 
 } // namespace
 
@@ -61,8 +64,10 @@ void Monitor::finish() {
 void Monitor::take(const detector::Event& event) {
     const detector::Picture& p = event.picture;
     if (event.kind == detector::Event::started) {
-        const double wanted = std::max(0.0, std::floor(p.start - lead_in_seconds * rate_));
+        const double wanted = std::max(0.0, std::floor(p.start - header_seconds * rate_));
         picture_from_ = std::max(history_start_, uint64_t(wanted));
+        const double cut = std::max(0.0, std::floor(p.start - lead_in_seconds * rate_));
+        lead_in_from_ = size_t(std::max(0.0, cut - double(picture_from_)));
         picture_.assign(history_.begin() + long(picture_from_ - history_start_), history_.end());
         collecting_ = true;
         report_.receiving(p.lines);
@@ -97,17 +102,22 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
 // line turned to the top: both paint the first line sync's line one position down. The
 // robust demodulator measures the signal either way; where it finds no lock on the syncs,
 // the classic decoder paints the picture instead (and `measured` says so: unlocked).
+// The decoders take the audio from 50 ms before the first sync; the robust demodulator
+// looks a second further back for a header, and starts after it where it finds one.
 bool Monitor::paint_window(const detector::Picture& p, demod::Picture& measured,
                            std::string& error) {
+    const std::span<const uint8_t> kept(picture_);
+    const auto cut = kept.subspan(std::min(lead_in_from_, kept.size()));
     const bool measurable = picture_window::robust_takes_rate(rate_, error);
-    if (measurable)
-        measured = demod::demodulate(picture_, rate_, {qv::sync, qv::black, qv::increment});
+    const demod::Settings settings{qv::sync, qv::black, qv::increment};
+    if (measurable) measured = demod::demodulate(kept, rate_, settings);
+    if (measurable && !measured.header) measured = demod::demodulate(cut, rate_, settings);
     const bool robust = settings_.demod == picture_window::Demod::robust;
     if (robust && !measurable) return false;
     error.clear();
     if (robust && measured.locked)
         picture_window::paint(measured.window);
-    else if (!picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error))
+    else if (!picture_window::decode_samples(cut, unsigned(std::lround(rate_)), error))
         return false;
     if (robust && !measured.locked)
         report_.problem("no lock on the line syncs: the classic decoder painted the picture");

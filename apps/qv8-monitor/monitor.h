@@ -54,9 +54,10 @@ class Monitor {
     // The latest few seconds, to reach back to a picture's first sync once it is found.
     std::vector<uint8_t> history_;
     uint64_t history_start_ = 0;
-    // The picture being received, from just before its first sync.
+    // The picture being received, from a second before its first sync.
     std::vector<uint8_t> picture_;
     uint64_t picture_from_ = 0;
+    size_t lead_in_from_ = 0; // where in it the decoders start: 50 ms before the first sync
     bool collecting_ = false;
 
     std::vector<pid_t> commands_;
