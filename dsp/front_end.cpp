@@ -10,8 +10,7 @@ namespace demod {
 namespace {
 
 constexpr double filter_seconds = 0.005;
-constexpr double work_rate = 11025;  // decimate towards this: well above the 2450 Hz band top
-constexpr size_t level_every = 1024; // mixing steps between the phasor's level checks
+constexpr double work_rate = 11025; // decimate towards this: well above the 2450 Hz band top
 
 } // namespace
 
@@ -22,7 +21,7 @@ Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_h
     dsp::Phasor<double> down(-(centre_hz + shift_hz), rate);
     for (size_t n = 0; n < samples.size(); ++n) {
         mixed[n] = std::complex<float>(down.mix(samples[n] - 127.5));
-        if (n % level_every == 0) down.keep_level();
+        if (n % dsp::level_steps == 0) down.keep_level();
     }
     return {rate / double(decimation),
             dsp::decimate(mixed, dsp::lowpass(rate, cutoff_hz, filter_seconds), decimation)};

@@ -16,12 +16,11 @@ constexpr double sync_share = 0.5;            // of the band's power at the sync
 constexpr double shortest_sync_seconds = 0.001;
 constexpr double period_tolerance = 0.04; // clock error the tracker accepts (sender and card)
 constexpr double sync_tolerance_seconds = 0.001;
-constexpr int pair_span_lines = 8; // a period is first guessed from two syncs this close
-constexpr int longest_bridge = 10; // lines without a sync before a picture is over
-constexpr int fewest_syncs = 6;    // fewer found syncs are no picture
+constexpr int pair_span_lines = 8;       // a period is first guessed from two syncs this close
+constexpr int longest_bridge_lines = 10; // lines without a sync before a picture is over
+constexpr int fewest_syncs = 6;          // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
 constexpr double sync_check_hz = 50;
-constexpr size_t level_every = 1024; // mixing steps between the phasor's level checks
 
 // The share of the band's power at the sync tone (at `tone_hz` in the band) over the
 // window that ends at each sample: 1 inside a sync, near 0 in the picture.
@@ -33,7 +32,7 @@ std::vector<double> sync_share_of(const Baseband& b, double tone_hz) {
     for (size_t m = 0; m < b.z.size(); ++m) {
         tone[m + 1] = tone[m] + to_sync.mix(Complex(b.z[m]));
         power[m + 1] = power[m] + std::norm(Complex(b.z[m]));
-        if (m % level_every == 0) to_sync.keep_level();
+        if (m % dsp::level_steps == 0) to_sync.keep_level();
     }
     std::vector<double> share(b.z.size());
     for (size_t m = window; m <= b.z.size(); ++m) {
@@ -86,7 +85,7 @@ std::optional<double> nearest(const std::vector<double>& ends, double time, doub
 }
 
 // Follows the syncs from two of them (lines 0 and `line_of_second`) as far as they go,
-// refitting the line at every sync found and bridging up to longest_bridge lost ones.
+// refitting the line at every sync found and bridging up to longest_bridge_lines lost ones.
 Grid track(const std::vector<double>& ends, double first, double second, int line_of_second,
            double tolerance) {
     LineFit fit;
@@ -94,7 +93,7 @@ Grid track(const std::vector<double>& ends, double first, double second, int lin
     fit.add(line_of_second, second);
     Grid grid = fit.grid();
     int last = line_of_second, found = 2;
-    for (int k = 1; k - last <= longest_bridge; ++k) {
+    for (int k = 1; k - last <= longest_bridge_lines; ++k) {
         if (k == line_of_second) continue;
         const auto end = nearest(ends, grid.time(k), tolerance);
         if (!end) continue;

@@ -2,9 +2,10 @@
 // picture window the receiver paints it into. The encoder, the detector and the robust
 // demodulator all take their numbers from here.
 //
-// Constant style in dsp/: `constexpr` values in snake_case whose last word names the unit
-// (_hz, _seconds, _pixels, _samples); counts, codes and shares have none. Table fields
-// follow the same rule.
+// Constant style in dsp/: `constexpr` values in snake_case; a number with a unit ends in
+// the unit (_hz, _seconds, _pixels, _lines, _cycles; a sample rate, samples per second, in
+// _rate); shares, codes and counts of what the name says have none. Table fields follow
+// the same rule.
 #pragma once
 
 namespace dsp {

@@ -4,11 +4,15 @@
 #pragma once
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <numbers>
 
 namespace dsp {
 
 constexpr double two_pi = 2 * std::numbers::pi;
+
+// Steps between calls of Phasor::keep_level where nothing else sets the pace.
+constexpr size_t level_steps = 1024;
 
 // A complex phasor turning by 2 pi hz / rate each step, starting at 1. Negative hz turns
 // it the other way: mixing with it moves a signal down by |hz|. |hz| below rate / 2;
@@ -26,7 +30,7 @@ template <class T> class Phasor {
     }
     void step() { phasor_ *= turn_; }
     // Rounding in each step moves the phasor's length (by about 1e-16 a step in double,
-    // 1e-7 in float): back to 1, every thousand steps or so.
+    // 1e-7 in float): back to 1, every thousand steps or so (level_steps).
     void keep_level() { phasor_ /= std::abs(phasor_); }
 
   private:
