@@ -41,10 +41,11 @@ constexpr double min_noise_power = 1.0 / 12; // the 8-bit samples' own rounding
 constexpr double leader_seconds = dsp::bw8.leader_seconds;
 constexpr double bits_seconds = 10 * dsp::bw8.bit_seconds;
 constexpr double header_seconds = 2 * leader_seconds + dsp::bw8.break_seconds + bits_seconds;
-constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone
+constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone...
+constexpr double leader_parts_off = 0.1;       // ...but a few that noise threw off
 constexpr double leader_check_hz = 60;
 constexpr int header_lines = 30; // lines a grid may take from the header (or before it)
-constexpr int lost_first_lines = 3;
+constexpr int lost_first_lines = 8;
 
 double median(std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
@@ -161,18 +162,20 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
 }
 
 // Whether the calibration header ends where the picture's first sync begins at `start`:
-// every part of both leaders sounds their tone (a stretch of picture of the same mean tone
-// holds syncs).
+// nearly every part of both leaders sounds their tone (a stretch of picture of the same
+// mean tone holds syncs, which throw off a third of the parts).
 bool header_before(const dsp::PulsePair& turn, double start, double clock) {
     const double rate = turn.rate();
     const auto sounds_leader = [&](double from_s, double to_s) {
         const double window = leader_window_seconds * clock * rate;
+        int parts = 0, off = 0;
         for (double t = start - from_s * clock * rate; t + window <= start - to_s * clock * rate;
              t += window / 2) {
             const auto hz = turn.frequency(t, t + window);
-            if (!hz || std::abs(*hz * clock - dsp::bw8.leader_hz) > leader_check_hz) return false;
+            ++parts;
+            off += !hz || std::abs(*hz * clock - dsp::bw8.leader_hz) > leader_check_hz;
         }
-        return true;
+        return parts > 0 && off <= parts * leader_parts_off;
     };
     return sounds_leader(header_seconds - 0.01, header_seconds - leader_seconds) &&
            sounds_leader(header_seconds - leader_seconds - 0.02, bits_seconds + 0.01);
