@@ -1,6 +1,6 @@
 // Audio input shared by the tools: VOC files through the voice file layout the recorder
 // writes, every other format through libsndfile, raw u8/s16le from pipes. Samples come
-// out as the decoder takes them: 8-bit unsigned, zero line 128, first channel only.
+// out as the decoder takes them: 8-bit unsigned, zero line 128, one chosen channel.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +32,16 @@ class Source {
     std::string error_;
 };
 
-// Opens a file, or standard input for "-" (raw when raw.format is set, else anything
-// libsndfile reads from a pipe). Null with a message when the input cannot be used.
-std::unique_ptr<Source> open(const std::string& path, const Raw& raw, std::string& error);
+// Opens a file, or standard input for "-" (raw when raw.format is set, else a VOC stream or
+// anything libsndfile reads from a pipe). Files that are not regular (a named pipe, a
+// device) are read once, as a stream. channel counts from 1. Null with a message when the
+// input cannot be used.
+std::unique_ptr<Source> open(const std::string& path, const Raw& raw, std::string& error,
+                             unsigned channel = 1);
+
+// A stream already open (a pipe, a socket): read as it arrives, never rewound beyond its
+// first megabyte. The descriptor stays the caller's and must outlive the source.
+std::unique_ptr<Source> open_stream(int fd, unsigned channel, std::string& error);
 
 // True when the file starts with the voice file header.
 bool is_voice_file(const std::string& path);

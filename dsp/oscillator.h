@@ -34,8 +34,8 @@ template <class T> class Phasor {
     void keep_level() { phasor_ /= std::abs(phasor_); }
 
   private:
-    std::complex<T> turn_;
     std::complex<T> phasor_{1, 0};
+    std::complex<T> turn_;
 };
 
 // A real sine whose phase carries on from one tone to the next, kept within one turn so

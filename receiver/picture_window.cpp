@@ -1,5 +1,6 @@
 #include "receiver/picture_window.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/sbkit/voc.h"
 #include "platform/vga/vga.h"
+#include "receiver/publish.h"
 #include "src/decode/pix_bw64.h"
 #include "src/decode/pix_stuf.h"
 #include "src/files/pcx_pix.h"
@@ -163,34 +165,26 @@ bool decode_samples(std::span<const uint8_t> samples, unsigned rate, std::string
     return decode(voc, error);
 }
 
-// Moves the finished file to target, or with keep_existing to the first of target,
-// STEM-2.EXT, STEM-3.EXT... that does not exist (checked and taken in one step).
-static bool place(const fs::path& temporary, fs::path& target, bool keep_existing) {
-    if (!keep_existing) return std::rename(temporary.c_str(), target.c_str()) == 0;
-    const fs::path stem = target.parent_path() / target.stem();
-    const std::string extension = target.extension().string();
-    for (int n = 1; n < 100000; ++n) {
-        const fs::path candidate =
-            n == 1 ? target : fs::path(stem.string() + "-" + std::to_string(n) + extension);
-        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            target = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
+// The picture as the format writes it, through a file in memory.
+static bool encode(Format format, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = memfd_create("qv8-picture", MFD_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
     }
-    return false;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    bool encoded = format == Format::png ? write_png(path) : write_pcx(path, error);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    bytes.resize(size_t(std::max<off_t>(size, 0)));
+    encoded = encoded && size > 0 && pread(fd, bytes.data(), bytes.size(), 0) == ssize_t(size);
+    close(fd);
+    if (!encoded && error.empty()) error = "the picture could not be encoded";
+    return encoded;
 }
 
 bool save(fs::path& target, Format format, bool keep_existing, std::string& error) {
-    std::error_code ec;
-    target = fs::absolute(target, ec);
-    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".part");
-    const bool written = format == Format::png ? write_png(temporary) : write_pcx(temporary, error);
-    if (written && place(temporary, target, keep_existing)) return true;
-    if (error.empty()) error = written ? std::strerror(errno) : "cannot write";
-    fs::remove(temporary, ec);
-    return false;
+    std::vector<uint8_t> bytes;
+    return encode(format, bytes, error) && receiver::publish(bytes, target, keep_existing, error);
 }
 
 } // namespace picture_window

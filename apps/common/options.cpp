@@ -80,4 +80,25 @@ bool check_raw(const audio_input::Raw& raw, std::string& error) {
     return error.empty();
 }
 
+const char* const channel_help =
+    "  --channel N     the channel to read, from 1 (the first, the default); only that\n"
+    "                  one is used\n";
+
+bool take_channel_option(int argc, char** argv, int& i, unsigned& channel, std::string& error) {
+    if (std::strcmp(argv[i], "--channel") != 0) return false;
+    const std::string value = i + 1 < argc ? argv[++i] : "";
+    char* end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || n < 1 || n > 255)
+        error = "--channel needs a channel number from 1 to 255";
+    else
+        channel = unsigned(n);
+    return true;
+}
+
+const char* const status_help =
+    "Exit status: 0 done (every picture saved), 1 the input could not be opened or read\n"
+    "(or held no sound, or was damaged), 2 bad usage, 3 a picture could not be saved or\n"
+    "listed.\n";
+
 } // namespace options

@@ -23,4 +23,12 @@ bool take_raw_option(int argc, char** argv, int& i, audio_input::Raw& raw, std::
 bool check_raw(const audio_input::Raw& raw, std::string& error);
 extern const char* const raw_options_help;
 
+// --channel N: the channel read from a file of several, counted from 1.
+bool take_channel_option(int argc, char** argv, int& i, unsigned& channel, std::string& error);
+extern const char* const channel_help;
+
+// The exit statuses of the tools.
+enum Status { ok = 0, input_failed = 1, usage_failed = 2, output_failed = 3 };
+extern const char* const status_help;
+
 } // namespace options

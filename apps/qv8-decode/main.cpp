@@ -2,6 +2,7 @@
 // window (257 x 257) as a PNG (palette entries as pixel values) or as the program saves PCX.
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,7 +20,7 @@ namespace {
 
 const char* const usage =
     "usage: qv8-decode [--demod classic|robust] [--sync HZ] [--black HZ] [--contrast HZ]\n"
-    "                  [--raw u8|s16le --rate HZ] INPUT OUT.(png|pcx)\n";
+    "                  [--channel N] [--raw u8|s16le --rate HZ] [--] INPUT OUT.(png|pcx)\n";
 
 void print_help() {
     std::printf("%s", usage);
@@ -30,18 +31,28 @@ void print_help() {
                 "        brightest, 0 where nothing was painted), the palette the gray scale\n"
                 "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
                 "INPUT is a VOC file, any sound file libsndfile reads (WAV, FLAC, Ogg, AIFF, ...;\n"
-                "any rate, the first channel), or - for standard input. The whole input is one\n"
-                "picture window, decoded at the input's own sample rate.\n"
+                "any rate, one channel), a named pipe, or - for standard input. The whole input\n"
+                "(up to 10 minutes) is one picture window, decoded at its own sample rate.\n"
                 "\n");
-    std::printf("%s%s%s", options::demod_help, options::decoder_settings_help,
-                options::raw_options_help);
-    std::printf("  --help, --version\n");
+    std::printf("%s%s%s%s", options::demod_help, options::decoder_settings_help,
+                options::channel_help, options::raw_options_help);
+    std::printf("  --help, --version\n"
+                "  --               ends the options (for an input named -x.wav)\n\n%s",
+                options::status_help);
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = options::input_failed) {
     std::fprintf(stderr, "qv8-decode: %s\n", message.c_str());
-    return 1;
+    return status;
 }
+
+int usage_error(const std::string& message) {
+    return fail(message + "\n" + usage, options::usage_failed);
+}
+
+// The sound held for one decode: one picture window needs seconds; a longer input is a
+// recording of many pictures (qv8-monitor's work), or no end at all (/dev/zero).
+constexpr double most_seconds = 600;
 
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() &&
@@ -49,73 +60,94 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 // Any input but a VOC file for the receiver's decoder: read whole as 8-bit samples (what
-// came before damage is kept and the damage reported), then decoded by the chosen
-// demodulator.
-bool decode_audio(const std::string& input, const audio_input::Raw& raw,
-                  picture_window::Demod demod, std::string& error) {
-    auto source = audio_input::open(input, raw, error);
-    if (!source) return false;
+// came before damage is kept and the damage reported in damage), then decoded by the
+// chosen demodulator.
+bool decode_audio(audio_input::Source& source, picture_window::Demod demod, std::string& damage,
+                  std::string& error) {
     std::vector<uint8_t> samples;
     uint8_t block[65536];
-    while (const size_t n = source->read(block, sizeof block))
+    const auto most_samples = size_t(most_seconds * source.rate());
+    while (const size_t n = source.read(block, sizeof block)) {
+        if (samples.size() + n > most_samples) {
+            error = "longer than the 10 minutes qv8-decode takes; cut it, or find its pictures "
+                    "with qv8-monitor";
+            return false;
+        }
         samples.insert(samples.end(), block, block + n);
-    if (!source->error().empty())
-        std::fprintf(stderr, "qv8-decode: %s: %s; decoded up to there\n", input.c_str(),
-                     source->error().c_str());
+    }
+    damage = source.error();
+    if (samples.empty()) {
+        error = damage.empty() ? "no sound" : damage;
+        return false;
+    }
     return demod == picture_window::Demod::robust
-               ? picture_window::paint_robust(samples, source->rate(), error)
-               : picture_window::decode_samples(samples, source->rate(), error);
+               ? picture_window::paint_robust(samples, source.rate(), error)
+               : picture_window::decode_samples(samples, source.rate(), error);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const char* paths[2] = {};
     int path_count = 0;
     audio_input::Raw raw;
+    unsigned channel = 1;
     auto demod = picture_window::Demod::classic;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help") {
-            print_help();
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("qv8-decode %s\n", platform::version());
-            return 0;
-        }
         std::string error;
-        if (options::take_decoder_setting(argc, argv, i, error) ||
-            options::take_demod_option(argc, argv, i, demod, error) ||
-            options::take_raw_option(argc, argv, i, raw, error)) {
-            if (!error.empty()) return fail(error);
-            continue;
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (path_count == 2) return usage_error("too many arguments");
+            paths[path_count++] = argv[i];
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--help") {
+            print_help();
+            return options::ok;
+        } else if (arg == "--version") {
+            std::printf("qv8-decode %s\n", platform::version());
+            return options::ok;
+        } else if (!options::take_decoder_setting(argc, argv, i, error) &&
+                   !options::take_demod_option(argc, argv, i, demod, error) &&
+                   !options::take_channel_option(argc, argv, i, channel, error) &&
+                   !options::take_raw_option(argc, argv, i, raw, error)) {
+            error = "unknown option " + arg;
         }
-        if (arg.size() > 1 && arg[0] == '-') return fail("unknown option " + arg + "\n" + usage);
-        if (path_count == 2) return fail(std::string("too many arguments\n") + usage);
-        paths[path_count++] = argv[i];
+        if (!error.empty()) return usage_error(error);
     }
-    if (path_count != 2)
-        return fail(std::string("an input and an output file are needed\n") + usage);
+    if (path_count != 2) return usage_error("an input and an output file are needed");
     std::string error;
-    if (!options::check_raw(raw, error)) return fail(error);
+    if (!options::check_raw(raw, error)) return usage_error(error);
 
     const std::string input = paths[0];
     fs::path output = paths[1];
     const bool png = ends_with(output.string(), ".png");
     if (!png && !ends_with(output.string(), ".pcx"))
-        return fail("the output must end in .png or .pcx");
-    std::error_code ec;
-    if (input != "-" && !fs::is_regular_file(input, ec)) return fail(input + ": no such file");
+        return usage_error("the output must end in .png or .pcx");
 
-    const bool voc = input != "-" && raw.format == audio_input::RawFormat::none &&
-                     audio_input::is_voice_file(input);
-    const bool decoded = voc && demod == picture_window::Demod::classic
+    auto source = audio_input::open(input, raw, error, channel);
+    if (!source) return fail(input + ": " + error);
+    std::error_code ec;
+    const bool voc_file = input != "-" && raw.format == audio_input::RawFormat::none &&
+                          channel == 1 && fs::is_regular_file(input, ec) &&
+                          audio_input::is_voice_file(input);
+    std::string damage;
+    const bool decoded = voc_file && demod == picture_window::Demod::classic
                              ? picture_window::decode(input, error)
-                             : decode_audio(input, raw, demod, error);
+                             : decode_audio(*source, demod, damage, error);
     if (!decoded) return fail(input + ": " + error);
     const auto format = png ? picture_window::Format::png : picture_window::Format::pcx;
     if (!picture_window::save(output, format, false, error))
-        return fail(output.string() + ": " + error);
-    return 0;
+        return fail(output.string() + ": not saved: " + error, options::output_failed);
+    if (!damage.empty()) return fail(input + ": " + damage + "; decoded up to there");
+    return options::ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
 }

@@ -2,17 +2,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
 
+#include "apps/common/options.h"
 #include "apps/qv8-encode/picture.h"
 #include "audio/voc_writer.h"
 #include "dsp/signal.h"
 #include "platform/version.h"
+#include "receiver/publish.h"
 
 namespace {
 
-const char* const usage = "usage: qv8-encode [--vis] [--rate HZ] PICTURE OUT.voc\n";
+const char* const usage = "usage: qv8-encode [--vis] [--rate HZ] [--] PICTURE OUT.voc\n";
 
 void print_help() {
     std::printf("%s", usage);
@@ -25,6 +27,7 @@ void print_help() {
                 "              receiver records at)\n"
                 "  --help      this text\n"
                 "  --version   the version\n"
+                "  --          ends the options (for a picture named -x.png)\n"
                 "\n"
                 "Signal, phase-continuous, amplitude 100 of 127 around the zero line:\n"
                 "  The picture is converted to gray (0.299 R + 0.587 G + 0.114 B) and\n"
@@ -52,9 +55,13 @@ bool parse_rate(const char* text, unsigned& rate) {
     return true;
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = options::input_failed) {
     std::fprintf(stderr, "qv8-encode: %s\n", message.c_str());
-    return 1;
+    return status;
+}
+
+int usage_error(const std::string& message) {
+    return fail(message + "\n" + usage, options::usage_failed);
 }
 
 } // namespace
@@ -64,31 +71,32 @@ int main(int argc, char** argv) {
     unsigned rate = 12048;
     const char* paths[2] = {};
     int path_count = 0;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
+        if (options_end || arg[0] != '-' || arg[1] == '\0') {
+            if (path_count == 2) return usage_error("too many arguments");
+            paths[path_count++] = arg;
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (std::strcmp(arg, "--help") == 0) {
             print_help();
             return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
+        } else if (std::strcmp(arg, "--version") == 0) {
             std::printf("qv8-encode %s\n", platform::version());
             return 0;
-        }
-        if (std::strcmp(arg, "--vis") == 0) {
+        } else if (std::strcmp(arg, "--vis") == 0) {
             vis = true;
         } else if (std::strcmp(arg, "--rate") == 0) {
             if (i + 1 >= argc || !parse_rate(argv[++i], rate))
-                return fail("--rate needs a whole number of hertz from 4000 to 1000000");
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return fail(std::string("unknown option ") + arg + "\n" + usage);
-        } else if (path_count < 2) {
-            paths[path_count++] = arg;
+                return usage_error("--rate needs a whole number of hertz from 4000 to 1000000");
         } else {
-            return fail(std::string("too many arguments\n") + usage);
+            return usage_error(std::string("unknown option ") + arg);
         }
     }
-    if (path_count != 2)
-        return fail(std::string("a picture and an output file are needed\n") + usage);
+    if (path_count != 2) return usage_error("a picture and an output file are needed");
 
     encoder::Gray picture;
     std::string error;
@@ -97,9 +105,8 @@ int main(int argc, char** argv) {
     const auto resampled = encoder::resample(picture, encoder::columns, encoder::lines);
     const auto voc = audio_input::voc_file(encoder::signal(resampled, rate, vis), rate);
 
-    std::ofstream out(paths[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(voc.data()), std::streamsize(voc.size()));
-    out.close();
-    if (!out) return fail(std::string(paths[1]) + ": cannot write");
-    return 0;
+    std::filesystem::path target = paths[1];
+    if (!receiver::publish(voc, target, false, error))
+        return fail(std::string(paths[1]) + ": not written: " + error, options::output_failed);
+    return options::ok;
 }

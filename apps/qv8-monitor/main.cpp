@@ -23,47 +23,52 @@ namespace {
 const char* const usage =
     "usage: qv8-monitor [--out DIR] [--format png|pcx] [--exec CMD] [--quiet]\n"
     "                   [--demod classic|robust] [--sync HZ] [--black HZ] [--contrast HZ]\n"
-    "                   [--device NAME | --list-devices | [--raw u8|s16le --rate HZ] INPUT]\n";
+    "                   [--device NAME | --list-devices |\n"
+    "                    [--channel N] [--raw u8|s16le --rate HZ] [--] INPUT]\n";
 
 void print_help() {
     std::printf("%s", usage);
     std::printf("\n"
                 "Finds every 8-second black-and-white picture in the sound input (no INPUT), in\n"
-                "an audio file (VOC, or any format libsndfile reads) or in standard input (-),\n"
-                "decodes each with the receiver's own decoder (or the robust demodulator) and\n"
-                "saves the picture window, the picture's first line at its top.\n"
-                "One line per picture on standard output: start (s), lines, path (tab-separated).\n"
+                "an audio file (VOC, or any format libsndfile reads; one channel), a named pipe\n"
+                "or standard input (-), decodes each with the receiver's own decoder (or the\n"
+                "robust demodulator) and saves the picture window, the picture's first line at\n"
+                "its top.\n"
+                "One line per picture on standard output: start (s), lines, path (tab-separated;\n"
+                "a tab, newline or backslash in the path is written \\t, \\n, \\\\).\n"
                 "\n"
                 "  --out DIR        where pictures go (the current folder; made when missing)\n"
                 "  --format FORMAT  png (8-bit paletted, 257 x 257) or pcx as the receiver saves\n"
                 "  --exec CMD       after each picture, run CMD (words split at blanks, no shell,\n"
-                "                   found on PATH) with the picture's path as the last argument\n"
+                "                   found on PATH) with the picture's path as the last argument;\n"
+                "                   its input is /dev/null, its output goes to standard error\n"
                 "  --quiet          nothing on standard error but errors at start\n"
                 "  --device NAME    the sound input to listen to (see --list-devices)\n"
                 "  --list-devices   list the sound inputs and exit\n");
-    std::printf("%s%s%s", options::demod_help, options::decoder_settings_help,
-                options::raw_options_help);
-    std::printf(
-        "  --help, --version\n"
-        "\n"
-        "SIGINT or SIGTERM: a picture being received is finished and saved, then the\n"
-        "monitor exits with 0. Exit 1: the input cannot be opened or read; 2: bad usage.\n");
+    std::printf("%s%s%s%s", options::demod_help, options::decoder_settings_help,
+                options::channel_help, options::raw_options_help);
+    std::printf("  --help, --version\n"
+                "  --               ends the options (for an input named -x.wav)\n"
+                "\n"
+                "SIGINT, SIGTERM or SIGHUP: a picture being received is finished and saved, then\n"
+                "the monitor exits.\n%s",
+                options::status_help);
 }
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "qv8-monitor: %s\n%s", message.c_str(), usage);
-    return 2;
+    return options::usage_failed;
 }
 
 int input_error(const std::string& message) {
     std::fprintf(stderr, "qv8-monitor: %s\n", message.c_str());
-    return 1;
+    return options::input_failed;
 }
 
 std::atomic<bool> stop_requested = false;
 std::atomic<bool> receiving = false; // a picture is being received or saved
 
-// SIGINT or SIGTERM between pictures ends the program at once: every saved picture is
+// SIGINT, SIGTERM or SIGHUP between pictures ends the program at once: every saved picture is
 // complete and reported already. During a picture, it lets the picture finish and be
 // saved; a second signal ends the program at once (the handler is reset).
 void on_stop(int) {
@@ -78,7 +83,8 @@ void catch_stop_signals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN); // an --exec program or a reader of stdout may go away
+    sigaction(SIGHUP, &action, nullptr); // the terminal closed: as a request to stop
+    signal(SIGPIPE, SIG_IGN);            // an --exec program or a reader of stdout may go away
 }
 
 std::vector<std::string> words_of(const std::string& text) {
@@ -95,6 +101,7 @@ struct Command {
         isatty(STDERR_FILENO) ? monitor::Report::Mode::status_line : monitor::Report::Mode::log;
     audio_input::Raw raw;
     std::string input; // empty: live
+    unsigned channel = 1;
     std::string device;
     bool list_devices = false;
 };
@@ -104,6 +111,7 @@ struct Command {
 int parse(int argc, char** argv, Command& c) {
     std::string out = ".";
     int inputs = 0;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string error;
@@ -112,7 +120,14 @@ int parse(int argc, char** argv, Command& c) {
             error = arg + " needs a value";
             return "";
         };
-        if (arg == "--help") {
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (++inputs > 1)
+                error = "one input at a time";
+            else
+                c.input = arg;
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--help") {
             print_help();
             return 0;
         } else if (arg == "--version") {
@@ -120,6 +135,7 @@ int parse(int argc, char** argv, Command& c) {
             return 0;
         } else if (options::take_decoder_setting(argc, argv, i, error) ||
                    options::take_demod_option(argc, argv, i, c.settings.demod, error) ||
+                   options::take_channel_option(argc, argv, i, c.channel, error) ||
                    options::take_raw_option(argc, argv, i, c.raw, error)) {
         } else if (arg == "--out") {
             out = value();
@@ -138,12 +154,8 @@ int parse(int argc, char** argv, Command& c) {
             c.device = value();
         } else if (arg == "--list-devices") {
             c.list_devices = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-        } else if (++inputs > 1) {
-            error = "one input at a time";
         } else {
-            c.input = arg;
+            error = "unknown option " + arg;
         }
         if (!error.empty()) return usage_error(error);
     }
@@ -152,6 +164,10 @@ int parse(int argc, char** argv, Command& c) {
     if (!c.device.empty() && !c.input.empty()) return usage_error("--device is for live input");
     if (c.raw.format != audio_input::RawFormat::none && c.input != "-")
         return usage_error("--raw reads standard input only (give - as the input)");
+    if (c.raw.format != audio_input::RawFormat::none && c.channel != 1)
+        return usage_error("raw input has one channel");
+    if (!c.settings.exec.empty() && !monitor::find_program(c.settings.exec[0], error))
+        return usage_error("--exec " + c.settings.exec[0] + ": " + error);
     std::error_code ec;
     c.settings.out = fs::absolute(out, ec);
     c.settings.live = c.input.empty();
@@ -175,7 +191,7 @@ int run(const Command& c) {
     std::string error;
     constexpr unsigned live_rate = 12048; // as the receiver records
     auto source = c.settings.live ? live::open(c.device, live_rate, live_problem, error)
-                                  : audio_input::open(c.input, c.raw, error);
+                                  : audio_input::open(c.input, c.raw, error, c.channel);
     const std::string input_name = c.settings.live ? "sound input" : c.input;
     if (!source) return input_error(input_name + ": " + error);
     if (c.settings.demod == picture_window::Demod::robust &&
@@ -186,9 +202,11 @@ int run(const Command& c) {
     monitor::Monitor m(source->rate(), c.settings, report);
     report.listening();
     uint8_t samples[4096];
+    bool any_sound = c.settings.live;
     while (!(stop_requested && !m.receiving())) {
         const size_t n = source->read(samples, sizeof samples);
         if (n == 0 && !c.settings.live) break;
+        any_sound = any_sound || n > 0;
         m.feed(samples, n);
         receiving = m.receiving();
         m.reap_commands();
@@ -199,7 +217,8 @@ int run(const Command& c) {
     report.end_line();
     if (!source->error().empty())
         return input_error(c.input + ": " + source->error() + "; read up to there");
-    return 0;
+    if (!any_sound) return input_error(c.input + ": no sound");
+    return m.all_kept() ? options::ok : options::output_failed;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "apps/qv8-monitor/monitor.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <thread>
 
@@ -70,6 +74,10 @@ void Monitor::take(const detector::Event& event) {
         lead_in_from_ = size_t(std::max(0.0, cut - double(picture_from_)));
         picture_.assign(history_.begin() + long(picture_from_ - history_start_), history_.end());
         collecting_ = true;
+        // The clock now, less the audio received since the first line: right across
+        // outages of the sound input, which counting samples is not.
+        const double since_first_line = double(history_start_ + history_.size()) - p.start;
+        first_line_time_ = std::time(nullptr) - std::time_t(std::lround(since_first_line / rate_));
         report_.receiving(p.lines);
         return;
     }
@@ -88,9 +96,8 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
     const char* extension = settings_.format == picture_window::Format::png ? ".png" : ".pcx";
     char name[64];
     if (settings_.live) {
-        const std::time_t first_line = started_ + std::time_t(p.start / rate_);
         std::tm utc{};
-        gmtime_r(&first_line, &utc);
+        gmtime_r(&first_line_time_, &utc);
         std::strftime(name, sizeof name, "qv8-%Y%m%d-%H%M%SZ", &utc);
         return settings_.out / (name + std::string(extension));
     }
@@ -125,9 +132,6 @@ bool Monitor::paint_window(const detector::Picture& p, demod::Picture& measured,
     return true;
 }
 
-// After the start, lines and path: the decoder that painted the picture, and what the
-// robust demodulator measured (estimated SNR in dB, mistuning in Hz, clock error in ppm,
-// whether a header came first), "-" for each where it found no lock.
 void Monitor::save(const detector::Picture& p) {
     std::string error;
     fs::path target = name_for(p);
@@ -135,23 +139,78 @@ void Monitor::save(const detector::Picture& p) {
     if (!paint_window(p, measured, error) ||
         !picture_window::save(target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
+        lost_ = true;
         return;
     }
-    report_.clear_line();
-    const bool robust = settings_.demod == picture_window::Demod::robust && measured.locked;
-    std::printf("%.3f\t%d\t%s\t%s", p.start / rate_, p.lines, target.c_str(),
-                robust ? "robust" : "classic");
-    if (measured.locked)
-        std::printf("\t%.1f\t%+.1f\t%+.0f\t%s\n", measured.snr_db, measured.offset_hz,
-                    measured.clock_ppm, measured.header ? "yes" : "no");
-    else
-        std::printf("\t-\t-\t-\t-\n");
-    std::fflush(stdout);
+    list(p, target, measured);
     report_.saved(target.filename().string(), p.lines);
     if (!settings_.exec.empty()) run_command(target);
 }
 
-// --exec: the program runs beside the monitor, never holding up listening.
+// The picture's line on standard output; a failed write (a reader gone, a full disk) is
+// reported once and makes the exit status a failure.
+// After the start, lines and path: the decoder that painted the picture, and what the
+// robust demodulator measured (estimated SNR in dB, mistuning in Hz, clock error in ppm,
+// whether a header came first), "-" for each where it found no lock.
+void Monitor::list(const detector::Picture& p, const fs::path& path,
+                   const demod::Picture& measured) {
+    report_.clear_line();
+    char start[64], measures[128];
+    std::snprintf(start, sizeof start, "%.3f\t%d\t", p.start / rate_, p.lines);
+    const bool robust = settings_.demod == picture_window::Demod::robust && measured.locked;
+    if (measured.locked)
+        std::snprintf(measures, sizeof measures, "\t%s\t%.1f\t%+.1f\t%+.0f\t%s",
+                      robust ? "robust" : "classic", measured.snr_db, measured.offset_hz,
+                      measured.clock_ppm, measured.header ? "yes" : "no");
+    else
+        std::snprintf(measures, sizeof measures, "\t%s\t-\t-\t-\t-", robust ? "robust" : "classic");
+    const std::string line = start + list_field(path.string()) + measures + "\n";
+    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+    if (!list_failed_) report_.problem(std::string("standard output: ") + std::strerror(errno));
+    list_failed_ = lost_ = true;
+}
+
+std::string list_field(const std::string& path) {
+    std::string field;
+    for (const char c : path) {
+        if (c == '\t')
+            field += "\\t";
+        else if (c == '\n')
+            field += "\\n";
+        else if (c == '\\')
+            field += "\\\\";
+        else
+            field += c;
+    }
+    return field;
+}
+
+bool find_program(const std::string& program, std::string& error) {
+    const auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos) {
+        if (runnable(program)) return true;
+        error = ::access(program.c_str(), F_OK) == 0 ? "not a program that can be run"
+                                                     : std::strerror(errno);
+        return false;
+    }
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t from = 0; from <= folders.size();) {
+        const size_t colon = std::min(folders.find(':', from), folders.size());
+        const std::string folder = colon == from ? "." : folders.substr(from, colon - from);
+        if (runnable(folder + "/" + program)) return true;
+        from = colon + 1;
+    }
+    error = "not found on PATH";
+    return false;
+}
+
+// --exec: the program runs beside the monitor, never holding up listening. It reads
+// nothing of the monitor's input and writes nothing into the picture list.
 void Monitor::run_command(const fs::path& picture) {
     std::vector<std::string> words = settings_.exec;
     words.push_back(picture.string());
@@ -159,8 +218,13 @@ void Monitor::run_command(const fs::path& picture) {
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         report_.problem("--exec " + words[0] + ": " + std::strerror(failed));
     else

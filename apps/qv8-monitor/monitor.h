@@ -25,6 +25,13 @@ struct Settings {
     bool live = false;             // names from the clock instead
 };
 
+// True when the program can be run: a path to an executable file, or a name found on
+// PATH; false with the cause.
+bool find_program(const std::string& program, std::string& error);
+
+// A path as one field of the picture list: tab, newline and backslash escaped.
+std::string list_field(const std::string& path);
+
 class Monitor {
   public:
     Monitor(double rate, const Settings& settings, Report& report);
@@ -35,6 +42,8 @@ class Monitor {
     // Before the program ends: gives --exec programs a moment to end and be reported;
     // those that run on are left running.
     void wait_for_commands();
+    // False when a picture could not be saved, or its line not written on standard output.
+    bool all_kept() const { return !lost_; }
 
   private:
     void keep_history(const uint8_t* samples, size_t count);
@@ -44,6 +53,8 @@ class Monitor {
                       std::string& error);
     std::filesystem::path name_for(const detector::Picture& picture) const;
     void run_command(const std::filesystem::path& picture);
+    void list(const detector::Picture& picture, const std::filesystem::path& path,
+              const demod::Picture& measured);
 
     double rate_;
     Settings settings_;
@@ -61,7 +72,9 @@ class Monitor {
     bool collecting_ = false;
 
     std::vector<pid_t> commands_;
-    std::time_t started_ = std::time(nullptr); // live input: the clock at the first sample
+    std::time_t first_line_time_ = 0; // live input: the clock at the picture's first line
+    bool lost_ = false;
+    bool list_failed_ = false;
 };
 
 } // namespace monitor

@@ -60,14 +60,18 @@ std::string random_temporary_name(const std::string& dir) {
     return path;
 }
 
+// Gives an unnamed file the name path; false when something has it (EEXIST) or it cannot.
+bool link_as(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 // Gives an unnamed file a name beside the target.
 bool link_unnamed(int fd, const std::string& dir, std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = random_temporary_name(dir);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-            return true;
+        if (link_as(fd, path)) return true;
         if (errno != EEXIST) return false;
     }
     return false;
@@ -102,9 +106,11 @@ class TempFile {
     int fd() const { return fd_; }
 
     // Gives the file the target's permissions (a new file the usual ones) and puts it in
-    // the target's place.
+    // the target's place. An unnamed file takes a free target's name at once, so that
+    // nothing is left at any moment; one that replaces a file is named first, then renamed.
     bool commit() {
         if (fchmod(fd_, target_mode()) != 0 || fsync(fd_) != 0) return false;
+        if (!named_ && link_as(fd_, target_)) return committed_ = true;
         if (!named_) named_ = link_unnamed(fd_, dir_, path_);
         if (!named_ || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
         committed_ = true;

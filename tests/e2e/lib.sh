@@ -132,3 +132,22 @@ first_line_on_top() { # IN.png OUT.png
     convert "$1" \( -clone 0 -crop 257x254+0+2 \) \( -clone 0 -crop 257x2+0+0 -evaluate set 0 \) \
         \( -clone 0 -crop 257x1+0+256 \) -delete 0 +repage -append "$2"
 }
+
+# Waits up to 20 s for a command to succeed (a state, never a fixed sleep).
+wait_for() { # DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done
+    fail "waited in vain for $what"
+}
+
+has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" = "$2" ]; } # FILE COUNT
+
+# Runs a command that must end with STATUS and say MESSAGE-PART on standard error.
+expect_status() { # STATUS MESSAGE-PART COMMAND...
+    local status=$1 part=$2 got=0
+    shift 2
+    "$@" >out.txt 2>err.txt || got=$?
+    [ "$got" = "$status" ] || fail "'$*' ended with $got, not $status: $(cat err.txt)"
+    grep -q -- "$part" err.txt || fail "'$*' said: $(cat err.txt)"
+}

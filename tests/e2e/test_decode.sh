@@ -57,7 +57,7 @@ expect_failure "not a PNG, PCX or PGM" "$ENCODE" junk.bin out.voc
 expect_failure "too large" "$ENCODE" /dev/zero out.voc
 expect_failure "--rate" "$ENCODE" --rate 12 test.pgm out.voc
 expect_failure "needed" "$ENCODE" test.pgm
-expect_failure "no such file" "$DECODE" missing.voc out.png
+expect_failure "missing.voc: No such file or directory" "$DECODE" missing.voc out.png
 expect_failure "not a sound file" "$DECODE" junk.bin out.png
 expect_failure ".png or .pcx" "$DECODE" TEMP.VOC out.gif
 expect_failure "--contrast" "$DECODE" --contrast 40 TEMP.VOC out.png

@@ -5,16 +5,6 @@ set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 MONITOR="$QV8_PREFIX/bin/qv8-monitor"
 
-# Waits up to 20 s for a command to succeed (a state, never a fixed sleep).
-wait_for() { # DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done
-    fail "waited in vain for $what"
-}
-
-has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" = "$2" ]; } # FILE COUNT
-
 within_two_levels() { # A.png B.png
     local differ
     differ=$(compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1) || true
@@ -128,9 +118,6 @@ grep -q "failed with status 1" fails.txt || fail "the failing --exec was not rep
 wait_for "the hanging --exec programs" has_lines hung.txt 2
 kill $(cat hung.txt) 2>/dev/null || true
 [ "$(wc -l <hangs.tsv)" = 2 ] || fail "with a hanging --exec: $(cat hangs.tsv)"
-"$MONITOR" --quiet --out missing --exec no-such-program-qv8 band.wav >missing.tsv 2>/dev/null \
-    || fail "a missing --exec program stopped the monitor"
-[ "$(wc -l <missing.tsv)" = 2 ] || fail "with a missing --exec program: $(cat missing.tsv)"
 
 # A stream that ends mid-picture: the lines received are saved (50 of 120 here).
 sox -D plain.voc -t raw - trim 0 $((50 * 12048 / 15))s | cat <(head -c 6000 /dev/zero | tr '\0' '\200') - \
@@ -145,35 +132,31 @@ if "$MONITOR" --out damaged damaged.voc >damaged.tsv 2>damaged.txt; then fail "a
 [ "$(wc -l <damaged.tsv)" = 1 ] || fail "damaged VOC: $(cat damaged.tsv)"
 grep -q "read up to there" damaged.txt || fail "damaged VOC: $(cat damaged.txt)"
 
-# SIGTERM mid-picture: the picture is finished and saved, and the exit status is 0.
+# SIGTERM or SIGHUP mid-picture: the picture is finished and saved, and the exit status is 0.
 mkfifo feed
-"$MONITOR" --out term --raw u8 --rate 12048 - <feed >term.tsv 2>term.txt &
-monitor=$!
-exec 3>feed
 sox -D band.wav -t raw -e unsigned -b 8 - >band.u8
-head -c $((12048 * 4)) band.u8 >&3
-wait_for "the picture to be received" grep -q "receiving a picture" term.txt
-kill -TERM $monitor
-tail -c +$((12048 * 4 + 1)) band.u8 | head -c $((12048 * 8)) >&3 || true
-exec 3>&-
-wait $monitor || fail "the monitor ended with $? after SIGTERM"
-[ "$(cut -f1,2 term.tsv)" = "$(head -1 found.tsv | cut -f1,2)" ] || fail "after SIGTERM: $(cat term.tsv)"
+for signal in TERM HUP; do
+    "$MONITOR" --out $signal --raw u8 --rate 12048 - <feed >$signal.tsv 2>$signal.txt &
+    monitor=$!
+    exec 3>feed
+    head -c $((12048 * 4)) band.u8 >&3
+    wait_for "the picture to be received" grep -q "receiving a picture" $signal.txt
+    kill -$signal $monitor
+    tail -c +$((12048 * 4 + 1)) band.u8 | head -c $((12048 * 8)) >&3 || true
+    exec 3>&-
+    wait $monitor || fail "the monitor ended with $? after SIG$signal"
+    [ "$(cut -f1,2 $signal.tsv)" = "$(head -1 found.tsv | cut -f1,2)" ] || fail "after SIG$signal: $(cat $signal.tsv)"
+done
 
 # Bad usage: 2; an input or output folder that cannot be used: 1.
-expect_status() { # STATUS MESSAGE-PART COMMAND...
-    local status=$1 part=$2 got=0
-    shift 2
-    "$@" >out.txt 2>err.txt || got=$?
-    [ "$got" = "$status" ] || fail "'$*' ended with $got, not $status"
-    grep -q -- "$part" err.txt || fail "'$*' said: $(cat err.txt)"
-}
 expect_status 2 "unknown option" "$MONITOR" --bogus band.wav
 expect_status 2 "--raw and --rate" "$MONITOR" --raw u8 -
 expect_status 2 "--format needs" "$MONITOR" --format gif band.wav
 expect_status 2 "--demod needs" "$MONITOR" --demod fast band.wav
 expect_status 1 "robust demodulator takes" "$MONITOR" --demod robust --raw u8 --rate 4000 - </dev/null
 expect_status 2 "one input" "$MONITOR" band.wav band.wav
-expect_status 1 "cannot open" "$MONITOR" --out pics missing.wav
+expect_status 2 "no-such-program-qv8: not found on PATH" "$MONITOR" --exec no-such-program-qv8 band.wav
+expect_status 1 "missing.wav: No such file or directory" "$MONITOR" --out pics missing.wav
 printf 'hello' >junk.bin
 expect_status 1 "not a sound file" "$MONITOR" --out pics junk.bin
 expect_status 1 "cannot write pictures" "$MONITOR" --out band.wav/pics band.wav

@@ -18,6 +18,7 @@
 #include "src/files/pcx_pix.h"
 #include "src/qv.h"
 #include "src/ui/util.h"
+#include "tests/unit/fs_faults.h"
 #include "tests/unit/pcx_support.h"
 #include "tests/unit/test_support.h"
 
@@ -216,6 +217,22 @@ TEST_F(PcxPix, SaveKilledMidwayLeavesNoFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped midway";
     EXPECT_EQ(folder_entries(), std::vector<std::string>{});
+}
+
+// A save into a new file is killed as it would rename its finished file into place (where
+// a save that names its file first would leave it): nothing is left but the picture.
+TEST_F(PcxPix, SaveKilledAtTheRenameLeavesNoTemporaryFile) {
+    paint_window();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        fs_faults::killed_at_rename = true;
+        qv::pcx_save();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"SKY.PCX"});
 }
 
 // What an earlier save killed midway left is removed by the next save in that folder;
