@@ -1,6 +1,8 @@
 // Finds 8-second black-and-white pictures in a stream of samples: line syncs (a tone at
 // or below the sync threshold, 5 to 10 ms) repeating at 15 lines a second within a few
-// percent. Streaming: memory stays bounded however long the input runs.
+// percent. A sync counts by the purity of its tone, not its power alone, so a picture
+// carries on through a deep fade, and a picture already found bridges many lost syncs.
+// Streaming: memory stays bounded however long the input runs.
 #pragma once
 #include <complex>
 #include <cstddef>
@@ -69,18 +71,22 @@ class Detector {
         double first_end;   // the run's first pulse
         double sync_length; // the mean length of the run's pulses after the first
         double power;       // their mean power
+        double purity;      // this pulse's
     };
-    // A stretch of low tone: where it rose above the threshold, its length and power.
+    // A stretch of low tone: where it rose above the threshold, its length, power and
+    // purity (1 for a steady tone, less the more noise turns its phase).
     struct Low {
-        double end, length, power;
+        double end, length, power, purity;
     };
 
     void take_block(std::complex<float> sum, std::vector<Event>& events);
-    void take_frequency(double hz, double power, std::vector<Event>& events);
+    void take_frequency(double hz, double power, double purity, std::vector<Event>& events);
     void take_pulse(const Low& low, std::vector<Event>& events);
     Pulse chained(const Low& low) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
+    int lines_before(const Pulse& p) const;
+    static int reach(int count); // line periods a run of count pulses may go without one
     void check_end(std::vector<Event>& events);
     void end_picture(double end, std::vector<Event>& events);
     void start_picture(const Pulse& p, std::vector<Event>& events);
@@ -99,12 +105,13 @@ class Detector {
     dsp::Phasor<float> mixer_;
     std::complex<float> block_{0, 0};
     int in_block_ = 0;
-    MovingSum average1_, average2_, turns_;
+    MovingSum average1_, average2_, turns_, turn_sizes_;
     std::complex<double> previous_{};
 
     bool low_ = false;
     double low_since_ = 0;
     double low_power_ = 0; // summed over the low stretch
+    double low_purity_ = 0;
     int low_blocks_ = 0;
     uint64_t position_ = 0;
 
@@ -112,6 +119,7 @@ class Detector {
     bool receiving_ = false;
     Picture picture_;
     Pulse last_{};         // the picture's latest sync
+    int lines_before_ = 0; // the picture's lines before its run's first pulse
     double last_end_ = -1; // where the latest picture ended
     double pending_end_ = 0;
 };

@@ -14,10 +14,11 @@ constexpr double work_rate = 11025; // decimate towards this: well above the 245
 
 } // namespace
 
-Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz) {
+Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz,
+                  double shift_hz) {
     const size_t decimation = std::max<size_t>(1, size_t(rate / work_rate));
     std::vector<std::complex<float>> mixed(samples.size());
-    dsp::Phasor<double> down(-centre_hz, rate);
+    dsp::Phasor<double> down(-(centre_hz + shift_hz), rate);
     for (size_t n = 0; n < samples.size(); ++n) {
         mixed[n] = std::complex<float>(down.mix(samples[n] - 127.5));
         if (n % dsp::level_steps == 0) down.keep_level();

@@ -23,7 +23,9 @@ struct Baseband {
 
 // `samples`: 8-bit unsigned (zero line 127.5) at `rate` Hz. The band passes centre_hz
 // +- cutoff_hz (at most rate / 2 - centre_hz); the rate comes down towards 11025 Hz, by
-// a whole factor, 1 below 22050 Hz.
-Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz);
+// a whole factor, 1 below 22050 Hz. A signal mistuned by `shift_hz` is mixed down by as
+// much more, so that its tones lie in the band as sent.
+Baseband baseband(std::span<const uint8_t> samples, double rate, double cutoff_hz,
+                  double shift_hz = 0);
 
 } // namespace demod

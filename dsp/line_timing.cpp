@@ -14,7 +14,7 @@ using Complex = std::complex<double>;
 constexpr double sync_window_seconds = 0.005; // shorter than every sync in use (6 and 7 ms)
 constexpr double sync_share = 0.5;            // of the band's power at the sync tone
 constexpr double shortest_sync_seconds = 0.001;
-constexpr double period_tolerance = 0.025; // clock error the tracker accepts
+constexpr double period_tolerance = 0.04; // clock error the tracker accepts (sender and card)
 constexpr double sync_tolerance_seconds = 0.001;
 constexpr int pair_span_lines = 8;       // a period is first guessed from two syncs this close
 constexpr int longest_bridge_lines = 10; // lines without a sync before a picture is over
@@ -22,11 +22,11 @@ constexpr int fewest_syncs = 6;          // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
 constexpr double sync_check_hz = 50;
 
-// The share of the band's power at the sync tone over the window that ends at each
-// sample: 1 inside a sync, near 0 in the picture.
-std::vector<double> sync_share_of(const Baseband& b) {
+// The share of the band's power at the sync tone (at `tone_hz` in the band) over the
+// window that ends at each sample: 1 inside a sync, near 0 in the picture.
+std::vector<double> sync_share_of(const Baseband& b, double tone_hz) {
     const auto window = size_t(std::lround(sync_window_seconds * b.rate));
-    dsp::Phasor<double> to_sync(centre_hz - sync_hz, b.rate);
+    dsp::Phasor<double> to_sync(centre_hz - tone_hz, b.rate);
     std::vector<Complex> tone(b.z.size() + 1);
     std::vector<double> power(b.z.size() + 1);
     for (size_t m = 0; m < b.z.size(); ++m) {
@@ -144,8 +144,9 @@ bool sync_sounds(const dsp::PulsePair& turn, const Grid& grid, const SyncEdges& 
 
 } // namespace
 
-std::vector<Grid> line_grids(const Baseband& narrow) {
-    return grids_through(sync_candidates(sync_share_of(narrow), narrow.rate), narrow.rate);
+std::vector<Grid> line_grids(const Baseband& narrow, double sync_tone_hz) {
+    return grids_through(sync_candidates(sync_share_of(narrow, sync_tone_hz), narrow.rate),
+                         narrow.rate);
 }
 
 // Folding all lines averages the noise away; the edges are where the mean frequency

@@ -38,7 +38,8 @@ struct SyncEdges {
 
 // The pictures' line timing in the narrow band (front end at sync_cutoff_hz): from the
 // earliest sync not yet explained, greedily, the grid that explains most syncs; in order.
-std::vector<Grid> line_grids(const Baseband& narrow);
+// The syncs are looked for at `sync_tone_hz` in the band (elsewhere when mistuned).
+std::vector<Grid> line_grids(const Baseband& narrow, double sync_tone_hz = sync_hz);
 
 // The sync's edges from all the grid's lines folded together; `turn` over the narrow band.
 SyncEdges sync_edges(const dsp::PulsePair& turn, const Grid& grid);

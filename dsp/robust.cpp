@@ -7,14 +7,19 @@
 // average stops at the hard edges found along the line instead of smearing them
 // (painting.h). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
 // with the noise's own part of the products, measured in the syncs, taken out of it; it
-// is read and painted as the classic decoder would (classic_reading.h).
+// is read and painted as the classic decoder would (classic_reading.h). Before anything is
+// read, steady carriers are taken out (carriers.h) and the mistuning measured and mixed
+// away (tuning.h); a calibration header is recognised, and a fade read line by line.
 #include "dsp/robust.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "dsp/carriers.h"
 #include "dsp/oscillator.h"
 #include "dsp/painting.h"
+#include "dsp/tuning.h"
 
 namespace demod {
 namespace {
@@ -23,26 +28,44 @@ using Complex = std::complex<double>;
 
 constexpr double trim_noise_hz = 35;
 constexpr double median_to_deviation = 1.4826; // for normally distributed noise
+// A line whose syncs nearby are this much noisier than the picture's is read as the
+// noise there asks (a fade); the syncs of this many lines either side tell.
+constexpr double faded_noise = 2;
+constexpr int local_lines = 3;
+constexpr double carrier_in_syncs = 0.2;     // of the sync tone's amplitude (-14 dB)
+constexpr double min_noise_power = 1.0 / 12; // the 8-bit samples' own rounding
+
+// The calibration header before a picture: two leaders around a break, then ten bits
+// (start, seven of the mode code, parity, stop); the picture's first sync follows the stop
+// bit.
+constexpr double leader_seconds = dsp::bw8.leader_seconds;
+constexpr double bits_seconds = 10 * dsp::bw8.bit_seconds;
+constexpr double header_seconds = 2 * leader_seconds + dsp::bw8.break_seconds + bits_seconds;
+constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone...
+constexpr double leader_parts_off = 0.1;       // ...but a few that noise threw off
+constexpr double leader_check_hz = 60;
+constexpr int header_lines = 30; // lines a grid may take from the header (or before it)
+constexpr int lost_first_lines = 8;
 
 double median(std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
     return v[v.size() / 2];
 }
 
-// How far the frequency of single pixels strays inside the syncs, where the tone is
-// steady: the noise the picture will show, in Hz (a standard deviation, taken from the
-// median deviation so that a lost sync or a burst does not count as noise).
-double sync_noise_hz(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
-                     const std::vector<SyncEdges>& edges) {
+// Single pixels' readings in line k's sync.
+void sync_readings(const dsp::PulsePair& turn, const Grid& grid, const SyncEdges& e, int k,
+                   std::vector<double>& hz) {
     const double rate = turn.rate();
     const double pixel = pixel_seconds * rate;
-    std::vector<double> hz;
-    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        for (double ms = 1.5; ms <= 3.5; ms += 1) {
-            const double at = sync_end(grid, e, k) - ms * rate / 1000;
-            if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
-        }
-    });
+    for (double ms = 1.5; ms <= 3.5; ms += 1) {
+        const double at = sync_end(grid, e, k) - ms * rate / 1000;
+        if (const auto f = turn.frequency(at - pixel, at + pixel)) hz.push_back(*f);
+    }
+}
+
+// A standard deviation from the median deviation, so that a lost sync or a burst does
+// not count as noise.
+double deviation(std::vector<double>& hz) {
     if (hz.empty()) return 0;
     const double middle = median(hz);
     for (double& f : hz)
@@ -50,26 +73,70 @@ double sync_noise_hz(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
     return median_to_deviation * median(hz);
 }
 
-// The tone's amplitude in sample steps, from the syncs: the sync tone's part of the
-// samples over the steady part of each sync (noise, which has no steady phase there,
-// averages out), the median over lines. Grid times are in baseband samples at
-// `grid_rate`.
-double tone_amplitude(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
-                      const std::vector<SyncEdges>& edges, double grid_rate) {
-    std::vector<double> amplitudes;
+// How far the frequency of single pixels strays inside the syncs, where the tone is
+// steady: the noise the picture will show, in Hz.
+double sync_noise_hz(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
+                     const std::vector<SyncEdges>& edges) {
+    std::vector<double> hz;
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        sync_readings(turn, grid, e, k, hz);
+    });
+    return deviation(hz);
+}
+
+// The same around line k alone: a fade makes some lines much noisier than the rest.
+double local_noise_hz(const dsp::PulsePair& turn, const Grid& grid, const SyncEdges& e, int k) {
+    std::vector<double> hz;
+    for (int j = std::max(grid.first, k - local_lines); j <= std::min(grid.last, k + local_lines);
+         ++j)
+        sync_readings(turn, grid, e, j, hz);
+    return deviation(hz);
+}
+
+// The sync tone (at `tone_hz` in the samples) over the steady part of each sync: its
+// amplitude (its part of the samples; noise, which has no steady phase there, averages out)
+// and what is left beside it, the noise's power over the whole band. Grid times are in
+// baseband samples at `grid_rate`.
+struct SyncTone {
+    double amplitude = 0; // sample steps: the strong lines' (a fade is not to move levels)
+    double noise = 0;     // sample steps squared: the median over lines
+};
+
+SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
+                   const std::vector<SyncEdges>& edges, double grid_rate, double tone_hz) {
+    std::vector<double> amplitudes, noises;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double end = sync_end(grid, e, k) / grid_rate;
         const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
-        const auto last = std::min(
-            samples.size(), size_t(std::max(0.0, (end - sync_check_until_end_seconds) * rate)));
+        // whole cycles, so that the samples' mean is their zero line
+        const double cycles =
+            std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
+        const auto last =
+            std::min(samples.size(), first + size_t(std::lround(cycles / tone_hz * rate)));
         if (last <= first) return;
-        dsp::Phasor<double> down(-sync_hz, rate);
+        const double count = double(last - first);
+        dsp::Phasor<double> down(-tone_hz, rate);
         Complex sum = 0;
-        for (size_t n = first; n < last; ++n)
+        double level = 0;
+        for (size_t n = first; n < last; ++n) {
             sum += down.mix(samples[n] - 127.5);
-        amplitudes.push_back(2 * std::abs(sum) / double(last - first));
+            level += samples[n];
+        }
+        level /= count;
+        const Complex part = 2.0 * sum / count;
+        dsp::Phasor<double> up(tone_hz, rate);
+        double left = 0;
+        for (size_t n = first; n < last; ++n) {
+            const double v = samples[n] - level - up.mix(part).real();
+            left += v * v;
+        }
+        amplitudes.push_back(std::abs(part));
+        noises.push_back(left / count);
     });
-    return amplitudes.empty() ? 0 : median(amplitudes);
+    if (amplitudes.empty()) return {};
+    const auto strong = amplitudes.begin() + long(amplitudes.size() * 9 / 10);
+    std::nth_element(amplitudes.begin(), strong, amplitudes.end());
+    return {*strong, median(noises)};
 }
 
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
@@ -94,42 +161,143 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
     return parts.empty() ? 0 : std::max(0.0, median(parts));
 }
 
-dsp::PulsePair pulse_pairs(const Baseband& b) {
-    return {b.z, b.rate, centre_hz};
+// Whether the calibration header ends where the picture's first sync begins at `start`:
+// nearly every part of both leaders sounds their tone (a stretch of picture of the same
+// mean tone holds syncs, which throw off a third of the parts).
+bool header_before(const dsp::PulsePair& turn, double start, double clock) {
+    const double rate = turn.rate();
+    const auto sounds_leader = [&](double from_s, double to_s) {
+        const double window = leader_window_seconds * clock * rate;
+        int parts = 0, off = 0;
+        for (double t = start - from_s * clock * rate; t + window <= start - to_s * clock * rate;
+             t += window / 2) {
+            const auto hz = turn.frequency(t, t + window);
+            ++parts;
+            off += !hz || std::abs(*hz * clock - dsp::bw8.leader_hz) > leader_check_hz;
+        }
+        return parts > 0 && off <= parts * leader_parts_off;
+    };
+    return sounds_leader(header_seconds - 0.01, header_seconds - leader_seconds) &&
+           sounds_leader(header_seconds - leader_seconds - 0.02, bits_seconds + 0.01);
+}
+
+// A header found before the grid's picture: the picture starts after it, at the grid's
+// first line past the header (lines the grid took from the header's bits are dropped; a
+// first line or two lost in noise are taken back).
+bool skip_header(Grid& grid, const SyncEdges& edges, const dsp::PulsePair& turn, double clock) {
+    for (int k = grid.first - lost_first_lines; k <= grid.last && k <= grid.first + header_lines;
+         ++k)
+        if (header_before(turn, sync_end(grid, edges, k) - edges.length, clock)) {
+            grid.first = k;
+            return true;
+        }
+    return false;
+}
+
+// A tone's amplitude (sample steps) in the syncs beside the sync tone: both fitted to the
+// steady part of each sync by least squares, the median over lines.
+double tone_in_syncs(std::span<const uint8_t> samples, double rate, const Timing& timing,
+                     double sync, double hz) {
+    std::vector<double> amplitudes;
+    for_each_line(timing.grids, timing.edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double end = sync_end(grid, e, k) / timing.narrow.rate;
+        const auto first = long((end - sync_check_from_end_seconds) * rate);
+        const auto last = long((end - sync_check_until_end_seconds) * rate);
+        if (first < 0 || last > long(samples.size()) || last <= first) return;
+        dsp::Phasor<double> u(sync, rate), v(hz, rate);
+        Complex uv = 0, ux = 0, vx = 0;
+        for (long n = first; n < last; ++n, u.step(), v.step()) {
+            const double x = samples[size_t(n)] - 127.5;
+            uv += std::conj(u.value()) * v.value();
+            ux += std::conj(u.value()) * x;
+            vx += std::conj(v.value()) * x;
+        }
+        const double count = double(last - first);
+        const Complex tone = (count * vx - std::conj(uv) * ux) / (count * count - std::norm(uv));
+        amplitudes.push_back(2 * std::abs(tone));
+    });
+    return amplitudes.empty() ? 0 : median(amplitudes);
+}
+
+// The steady tones that sound through the syncs as well, against the sync tone there:
+// carriers. A picture's flat area stops at every sync. Where no syncs are found as the
+// samples are, every steady tone is taken for a carrier.
+std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
+    const auto tones = steady_tones(samples, rate);
+    if (tones.empty()) return {};
+    const Timing timing = tuned(samples, rate);
+    if (timing.syncs() < fewest_picture_syncs) return tones;
+    const double sync = sync_hz / timing.clock() + timing.shift;
+    const double sync_amplitude =
+        sync_tone(samples, rate, timing.grids, timing.edges, timing.narrow.rate, sync).amplitude;
+    std::vector<double> carriers;
+    for (double hz : tones)
+        if (tone_in_syncs(samples, rate, timing, sync, hz) >= carrier_in_syncs * sync_amplitude)
+            carriers.push_back(hz);
+    return carriers;
 }
 
 } // namespace
 
-std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
-                                   Settings settings) {
-    std::vector<uint8_t> window(size_t(window_size) * window_size, 0);
-    if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return window;
-    const Baseband narrow = baseband(samples, rate, sync_cutoff_hz);
-    const dsp::PulsePair narrow_turn = pulse_pairs(narrow);
-    auto grids = line_grids(narrow);
-    std::vector<SyncEdges> edges;
-    for (const Grid& grid : grids)
-        edges.push_back(sync_edges(narrow_turn, grid));
-    const double noise_hz = sync_noise_hz(narrow_turn, grids, edges);
+Picture demodulate(std::span<const uint8_t> input, double rate, Settings settings) {
+    Picture picture;
+    picture.window.assign(size_t(window_size) * window_size, 0);
+    if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
+    const auto carriers = carriers_in(input, rate);
+    const auto cleaned =
+        carriers.empty() ? std::vector<uint8_t>{} : without_carriers(input, rate, carriers);
+    const std::span<const uint8_t> samples = carriers.empty() ? input : cleaned;
+    Timing timing = tuned(samples, rate);
+    auto& grids = timing.grids;
+    const auto& edges = timing.edges;
+    const double noise_hz = sync_noise_hz(timing.turn, grids, edges);
     // In strong noise a true sync may fail the check as well; then nothing is dropped.
     if (noise_hz <= trim_noise_hz)
         for (size_t g = 0; g < grids.size(); ++g)
-            trim(grids[g], narrow_turn, edges[g]);
-    const Sharpness& picture = sharpness_for(noise_hz);
-    dsp::PulsePair turn = pulse_pairs(baseband(samples, rate, picture.cutoff_hz));
-    turn.leave_out(noise_step(turn, grids, edges));
-    const Reading reading{
-        turn, settings, picture, {tone_amplitude(samples, rate, grids, edges, narrow.rate), rate}};
+            trim(grids[g], timing.turn, edges[g]);
+    const double clock = timing.clock();
+    picture.header = !grids.empty() && skip_header(grids[0], edges[0], timing.turn, clock);
+    const SyncTone tone =
+        sync_tone(samples, rate, grids, edges, timing.narrow.rate, sync_hz / clock + timing.shift);
+    // The picture's band for each sharpness its lines ask for, made when first asked.
+    std::map<double, dsp::PulsePair> bands;
+    const auto band_for = [&](const Sharpness& sharpness) -> const dsp::PulsePair& {
+        auto found = bands.find(sharpness.cutoff_hz);
+        if (found == bands.end()) {
+            const Baseband b = baseband(samples, rate, sharpness.cutoff_hz, timing.shift);
+            dsp::PulsePair turn(b.z, b.rate, centre_hz);
+            turn.leave_out(noise_step(turn, grids, edges));
+            found = bands.emplace(sharpness.cutoff_hz, std::move(turn)).first;
+        }
+        return found->second;
+    };
+    const auto reading_for = [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double local = local_noise_hz(timing.turn, grid, e, k);
+        const Sharpness& sharpness =
+            sharpness_for(local > faded_noise * noise_hz ? local : noise_hz);
+        return Reading{band_for(sharpness), settings, sharpness, {tone.amplitude, rate}};
+    };
     // Line positions as the classic decoder counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the
-    // picture wraps to the top.
-    int line = grids.empty()
+    // picture wraps to the top. After a header the picture starts at the top: its tones,
+    // and whatever came before it, are no syncs.
+    int line = grids.empty() || picture.header
                    ? 0
-                   : syncs_before(narrow_turn, picture_start(grids[0], edges[0]), settings.sync);
+                   : syncs_before(timing.turn, picture_start(grids[0], edges[0]), settings.sync);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        paint_line(window, reading, grid, e, k, (++line) % line_positions);
+        paint_line(picture.window, reading_for(grid, e, k), grid, e, k, (++line) % line_positions);
     });
-    return window;
+    picture.locked = timing.syncs() >= fewest_picture_syncs;
+    picture.offset_hz = timing.shift;
+    picture.clock_ppm = (clock - 1) * 1e6;
+    picture.snr_db = 10 * std::log10(tone.amplitude * tone.amplitude / 2 /
+                                     std::max(tone.noise, min_noise_power));
+    return picture;
+}
+
+std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
+                                   Settings settings) {
+    return demodulate(samples, rate, settings).window;
 }
 
 } // namespace demod

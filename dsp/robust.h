@@ -20,8 +20,9 @@ constexpr int line_positions = dsp::bw8.line_positions;
 
 // The decoder's settings. The level scale: entry 16 at or below black + contrast Hz,
 // one entry more per contrast Hz, 79 the brightest. The sync threshold serves to count,
-// as the classic decoder does, the sync-like tones before the picture (a VIS header),
-// each of which moves the picture one line position down.
+// as the classic decoder does, the sync-like tones before the picture, each of which moves
+// the picture one line position down; a calibration header's tones are recognised and not
+// counted.
 struct Settings {
     int sync = 1350;
     int black = 1500;
@@ -33,9 +34,21 @@ struct Settings {
 constexpr double lowest_rate = 6100;
 constexpr double highest_rate = 1000000;
 
-// The window, row by row: palette entries 16..79, 0 where nothing was painted.
+// What the demodulator made of a recording and what it measured on the way.
+struct Picture {
+    std::vector<uint8_t> window; // row by row: palette entries 16..79, 0 where unpainted
+    bool locked = false;         // line syncs enough for a picture were found
+    double offset_hz = 0;        // the mistuning taken out (tones sounded this much high)
+    double clock_ppm = 0;        // line periods this much longer than nominal
+    double snr_db = 0;           // the tone against white noise over the whole band
+    bool header = false;         // a calibration header came first; its tones are no syncs
+};
+
 // `samples` are 8-bit unsigned (zero line 128) at `rate` Hz; at other rates the
-// window stays empty.
+// window stays empty and unlocked.
+Picture demodulate(std::span<const uint8_t> samples, double rate, Settings settings);
+
+// The window alone.
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,
                                    Settings settings);
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <thread>
 
 #include "dsp/robust.h"
@@ -26,8 +27,10 @@ namespace monitor {
 
 namespace {
 
-constexpr double history_seconds = 4;    // detection lags a picture's start by 16 lines
-constexpr double lead_in_seconds = 0.05; // audio kept before the first line sync
+// Detection lags a picture's start by 16 lines, and by a fade at its start more.
+constexpr double history_seconds = 6;
+constexpr double lead_in_seconds = 0.05; // audio decoded before the first line sync
+constexpr double header_seconds = 1.0;   // audio kept before it for a calibration header
 
 } // namespace
 
@@ -65,8 +68,10 @@ void Monitor::finish() {
 void Monitor::take(const detector::Event& event) {
     const detector::Picture& p = event.picture;
     if (event.kind == detector::Event::started) {
-        const double wanted = std::max(0.0, std::floor(p.start - lead_in_seconds * rate_));
+        const double wanted = std::max(0.0, std::floor(p.start - header_seconds * rate_));
         picture_from_ = std::max(history_start_, uint64_t(wanted));
+        const double cut = std::max(0.0, std::floor(p.start - lead_in_seconds * rate_));
+        lead_in_from_ = size_t(std::max(0.0, cut - double(picture_from_)));
         picture_.assign(history_.begin() + long(picture_from_ - history_start_), history_.end());
         collecting_ = true;
         // The clock now, less the audio received since the first line: right across
@@ -101,13 +106,28 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
 }
 
 // The picture's window as the chosen demodulator paints it from the audio kept, its first
-// line turned to the top: both paint the first line sync's line one position down.
-bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
-    const bool painted =
-        settings_.demod == picture_window::Demod::robust
-            ? picture_window::paint_robust(picture_, rate_, error)
-            : picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error);
-    if (!painted) return false;
+// line turned to the top: both paint the first line sync's line one position down. The
+// robust demodulator measures the signal either way; where it finds no lock on the syncs,
+// the classic decoder paints the picture instead (and `measured` says so: unlocked).
+// The decoders take the audio from 50 ms before the first sync; the robust demodulator
+// looks a second further back for a header, and starts after it where it finds one.
+bool Monitor::paint_window(const detector::Picture& p, demod::Picture& measured,
+                           std::string& error) {
+    const std::span<const uint8_t> kept(picture_);
+    const auto cut = kept.subspan(std::min(lead_in_from_, kept.size()));
+    const bool measurable = picture_window::robust_takes_rate(rate_, error);
+    const demod::Settings settings{qv::sync, qv::black, qv::increment};
+    if (measurable) measured = demod::demodulate(kept, rate_, settings);
+    if (measurable && !measured.header) measured = demod::demodulate(cut, rate_, settings);
+    const bool robust = settings_.demod == picture_window::Demod::robust;
+    if (robust && !measurable) return false;
+    error.clear();
+    if (robust && measured.locked)
+        picture_window::paint(measured.window);
+    else if (!picture_window::decode_samples(cut, unsigned(std::lround(rate_)), error))
+        return false;
+    if (robust && !measured.locked)
+        report_.problem("no lock on the line syncs: the classic decoder painted the picture");
     picture_window::turn_to_line_position(1, p.lines >= demod::line_positions);
     return true;
 }
@@ -115,23 +135,36 @@ bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
 void Monitor::save(const detector::Picture& p) {
     std::string error;
     fs::path target = name_for(p);
-    if (!paint_window(p, error) || !picture_window::save(target, settings_.format, true, error)) {
+    demod::Picture measured;
+    if (!paint_window(p, measured, error) ||
+        !picture_window::save(target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         lost_ = true;
         return;
     }
-    list(p, target);
+    list(p, target, measured);
     report_.saved(target.filename().string(), p.lines);
     if (!settings_.exec.empty()) run_command(target);
 }
 
 // The picture's line on standard output; a failed write (a reader gone, a full disk) is
 // reported once and makes the exit status a failure.
-void Monitor::list(const detector::Picture& p, const fs::path& path) {
+// After the start, lines and path: the decoder that painted the picture, and what the
+// robust demodulator measured (estimated SNR in dB, mistuning in Hz, clock error in ppm,
+// whether a header came first), "-" for each where it found no lock.
+void Monitor::list(const detector::Picture& p, const fs::path& path,
+                   const demod::Picture& measured) {
     report_.clear_line();
-    char start[64];
+    char start[64], measures[128];
     std::snprintf(start, sizeof start, "%.3f\t%d\t", p.start / rate_, p.lines);
-    const std::string line = start + list_field(path.string()) + "\n";
+    const bool robust = settings_.demod == picture_window::Demod::robust && measured.locked;
+    if (measured.locked)
+        std::snprintf(measures, sizeof measures, "\t%s\t%.1f\t%+.1f\t%+.0f\t%s",
+                      robust ? "robust" : "classic", measured.snr_db, measured.offset_hz,
+                      measured.clock_ppm, measured.header ? "yes" : "no");
+    else
+        std::snprintf(measures, sizeof measures, "\t%s\t-\t-\t-\t-", robust ? "robust" : "classic");
+    const std::string line = start + list_field(path.string()) + measures + "\n";
     if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
     if (!list_failed_) report_.problem(std::string("standard output: ") + std::strerror(errno));
     list_failed_ = lost_ = true;

@@ -11,6 +11,7 @@
 
 #include "apps/qv8-monitor/report.h"
 #include "dsp/detector.h"
+#include "dsp/robust.h"
 #include "receiver/picture_window.h"
 
 namespace monitor {
@@ -48,10 +49,12 @@ class Monitor {
     void keep_history(const uint8_t* samples, size_t count);
     void take(const detector::Event& event);
     void save(const detector::Picture& picture);
-    bool paint_window(const detector::Picture& picture, std::string& error);
+    bool paint_window(const detector::Picture& picture, demod::Picture& measured,
+                      std::string& error);
     std::filesystem::path name_for(const detector::Picture& picture) const;
     void run_command(const std::filesystem::path& picture);
-    void list(const detector::Picture& picture, const std::filesystem::path& path);
+    void list(const detector::Picture& picture, const std::filesystem::path& path,
+              const demod::Picture& measured);
 
     double rate_;
     Settings settings_;
@@ -62,9 +65,10 @@ class Monitor {
     // The latest few seconds, to reach back to a picture's first sync once it is found.
     std::vector<uint8_t> history_;
     uint64_t history_start_ = 0;
-    // The picture being received, from just before its first sync.
+    // The picture being received, from a second before its first sync.
     std::vector<uint8_t> picture_;
     uint64_t picture_from_ = 0;
+    size_t lead_in_from_ = 0; // where in it the decoders start: 50 ms before the first sync
     bool collecting_ = false;
 
     std::vector<pid_t> commands_;

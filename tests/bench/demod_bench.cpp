@@ -30,6 +30,7 @@ void BM_robust_window(benchmark::State& state) {
 BENCHMARK(BM_robust_window)
     ->Arg(12048)
     ->Arg(44100)
+    ->Arg(48000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

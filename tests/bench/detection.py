@@ -28,7 +28,7 @@ def run_monitor(build, raw, out):
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
     rows = [line.split("\t") for line in found.splitlines()]
-    return [(float(s), int(n), p) for s, n, p in rows], cpu, wall, after.ru_maxrss
+    return [(float(s), int(n), p) for s, n, p, *_ in rows], cpu, wall, after.ru_maxrss
 
 
 def match(truth, found):

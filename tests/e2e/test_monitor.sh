@@ -35,7 +35,8 @@ first_line_on_top cut1.png first.png && first_line_on_top cut2.png second.png
 expect_line() { # FILE N START-PATTERN PATH
     local line
     line=$(sed -n "$2p" "$1")
-    [[ "$line" =~ ^$3[0-9]$'\t'120$'\t'(.*)$ ]] || fail "line $2 of $1: '$line'"
+    [[ "$line" =~ ^$3[0-9]$'\t'120$'\t'([^$'\t']*)$'\t'classic(($'\t'[^$'\t']+){4})$ ]] ||
+        fail "line $2 of $1: '$line'"
     [ "${BASH_REMATCH[1]}" = "$4" ] || fail "line $2 of $1 names ${BASH_REMATCH[1]}, not $4"
     [ -f "$4" ] || fail "$4 was not written"
 }
@@ -94,6 +95,11 @@ done
 # on top as well.
 "$MONITOR" --quiet --demod robust --out robust band.wav >robust.tsv
 [ "$(cut -f1,2 robust.tsv)" = "$(cut -f1,2 found.tsv)" ] || fail "--demod robust: $(cat robust.tsv)"
+# It paints both (no fallback to classic) and measures each: a number for the SNR, the
+# header before the second.
+[ "$(cut -f4 robust.tsv | tr '\n' ' ')" = "robust robust " ] || fail "decoders: $(cat robust.tsv)"
+cut -f5 robust.tsv | grep -qvE '^[0-9]+\.[0-9]$' && fail "SNR: $(cat robust.tsv)"
+[ "$(cut -f8 robust.tsv | tail -1)" = yes ] || fail "no header seen: $(cat robust.tsv)"
 "$DECODE" --demod robust first.wav robust_cut1.png && first_line_on_top robust_cut1.png robust_first.png
 within_two_levels robust_first.png "$(cut -f3 robust.tsv | head -1)"
 

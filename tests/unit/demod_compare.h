@@ -35,17 +35,33 @@ inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples,
 }
 
 // The share of the reference's painted pixels in rows first..last that the other window
-// shows within two levels.
+// shows within two levels, `down` rows lower.
 inline double agreement(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other,
-                        int first = 0, int last = demod::window_size - 1) {
+                        int first = 0, int last = demod::window_size - 1, int down = 0) {
     int painted = 0, close = 0;
+    const long offset = long(down) * demod::window_size;
     for (size_t i = size_t(first) * demod::window_size; i < size_t(last + 1) * demod::window_size;
          ++i) {
         if (reference[i] == 0) continue;
         ++painted;
-        close += other[i] != 0 && std::abs(reference[i] - other[i]) <= 2;
+        const long j = long(i) + offset;
+        const bool inside = j >= 0 && j < long(other.size());
+        close += inside && other[size_t(j)] != 0 && std::abs(reference[i] - other[size_t(j)]) <= 2;
     }
     return painted ? double(close) / painted : 1.0;
+}
+
+// How many line positions (two rows each) the other window's picture sits below the
+// reference's: the move that best aligns them (0 when neither move helps).
+inline int shift(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& other) {
+    constexpr int widest = 16;
+    int best = 0;
+    double best_share = agreement(reference, other);
+    for (int lines = -widest; lines <= widest; ++lines) {
+        const double share = agreement(reference, other, 0, demod::window_size - 1, 2 * lines);
+        if (share > best_share + 0.01) best = lines, best_share = share;
+    }
+    return best;
 }
 
 // Picture lines painted where the reference has them: the row is painted where the

@@ -1,5 +1,6 @@
 // Test signals for comparing the decoders: the encoder's tones with the line timing other
-// senders use (sync length, sound-card clock error), white noise, and lost syncs.
+// senders use (sync length, line period, header, sound-card clock error), white noise,
+// and lost syncs.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,8 @@ struct Timing {
     double sync_seconds = encoder::sync_seconds;
     double clock_error = 0; // +0.01: the sender's clock runs 1% slow against ours
     int lost_sync = -1;     // this line's sync is sent as black picture
+    double line_seconds = encoder::line_seconds;
+    bool header = false; // the calibration header first
 };
 
 // A picture of smooth shading, hard-edged blocks and a ladder of three-line rungs, as
@@ -41,7 +44,8 @@ inline encoder::Gray scene() {
 inline std::vector<uint8_t> signal(const encoder::Gray& picture, Timing timing,
                                    unsigned at_rate = rate) {
     encoder::Tone tone(at_rate * (1 + timing.clock_error));
-    const double pixel = (encoder::line_seconds - timing.sync_seconds) / picture.width;
+    if (timing.header) encoder::play_vis(tone);
+    const double pixel = (timing.line_seconds - timing.sync_seconds) / picture.width;
     for (int y = 0; y < picture.height; ++y) {
         tone.play(y == timing.lost_sync ? encoder::black_hz : encoder::sync_hz,
                   timing.sync_seconds);

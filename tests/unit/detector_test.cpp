@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dsp/detector.h"
+#include "tests/unit/air_signals.h"
 #include "tests/unit/band_signal.h"
 
 namespace {
@@ -45,6 +46,22 @@ std::vector<Found> one(band::Recording& r, const band::Sender& s) {
     return {{start, s.lines}};
 }
 
+// One picture fading 20 dB deep (the recording's gain swings between 0 and -20 dB) in
+// noise `snr_db` under the peaks.
+std::vector<Found> faded(band::Recording& r, air::FadeShape shape, double hz, double snr_db) {
+    auto truth = one(r, {});
+    air::Impairments fade;
+    fade.fade = shape;
+    fade.fade_db = 20;
+    fade.fade_hz = hz;
+    auto& values = r.values();
+    const auto gains = air::fade_db(values.size(), rate, fade);
+    for (size_t n = 0; n < values.size(); ++n)
+        values[n] *= float(std::pow(10, gains[n] / 20));
+    r.add_noise(band::noise_for(amplitude, snr_db, rate));
+    return truth;
+}
+
 class DetectorCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DetectorCase, FindsEachPictureAtItsFirstSync) {
@@ -64,6 +81,12 @@ const Case cases[] = {
     {"Sync5ms", [](band::Recording& r) { return one(r, {.sync_seconds = 0.005}); }},
     {"ClockFast", [](band::Recording& r) { return one(r, {.clock = 0.99}); }},
     {"ClockSlow", [](band::Recording& r) { return one(r, {.clock = 1.01}); }},
+    {"ClockFast3Percent", [](band::Recording& r) { return one(r, {.clock = 0.97}); }},
+    {"ClockSlow3AndAHalfPercent", [](band::Recording& r) { return one(r, {.clock = 1.035}); }},
+    {"FadingSlowly", [](band::Recording& r) { return faded(r, air::FadeShape::sine, 0.2, 30); }},
+    {"FadingTwiceASecond",
+     [](band::Recording& r) { return faded(r, air::FadeShape::sine, 2, 30); }},
+    {"FadingAtRandom", [](band::Recording& r) { return faded(r, air::FadeShape::random, 1, 30); }},
     {"WithHeader", [](band::Recording& r) { return one(r, {.header = true}); }},
     {"At44100", [](band::Recording& r) { return one(r, {}); }, 44100},
     {"At8000", [](band::Recording& r) { return one(r, {.sync_seconds = 0.006}); }, 8000},
@@ -125,6 +148,17 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Detector, DetectorCase, ::testing::ValuesIn(cases),
                          [](const auto& c) { return c.param.name; });
+
+// In noise a fade's deepest syncs are lost: the picture is still one, from its first line
+// (within a line period) and with all but a couple of its lines.
+TEST(Detector, BridgesAFadeInNoise) {
+    band::Recording r(rate);
+    const auto truth = faded(r, air::FadeShape::sine, 1, 20);
+    const auto found = detect(r.samples(), rate);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].start, truth[0].start, 1 / 15.0);
+    EXPECT_GE(found[0].lines, 118);
+}
 
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);

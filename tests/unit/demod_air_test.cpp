@@ -1,0 +1,153 @@
+// The robust demodulator on the air: mistuned, after a header in noise, beside a carrier,
+// through a sound card's clock error; each against its own picture of the signal as sent.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "air_signals.h"
+#include "demod_compare.h"
+
+namespace {
+
+using demod_compare::agreement;
+using demod_compare::shift;
+
+constexpr double rate = demod_signals::rate;
+
+demod_signals::Timing with_header() {
+    demod_signals::Timing t;
+    t.header = true;
+    return t;
+}
+
+demod::Picture received(const encoder::Gray& picture, demod_signals::Timing timing,
+                        const air::Impairments& impairments) {
+    return demod::demodulate(air::on_air(demod_signals::signal(picture, timing), rate, impairments),
+                             rate, {});
+}
+
+const demod::Picture& clean(bool header) {
+    static const demod::Picture plain = received(demod_signals::scene(), {}, {});
+    static const demod::Picture after_header = received(demod_signals::scene(), with_header(), {});
+    return header ? after_header : plain;
+}
+
+air::Impairments noise(double snr_db) {
+    air::Impairments i;
+    i.snr_db = snr_db;
+    return i;
+}
+
+struct Mistuning {
+    double hz;
+    double snr_db;
+};
+
+class Mistuned : public testing::TestWithParam<Mistuning> {};
+
+// Once nearly every SSB contact's tones sat tens of hertz off, the picture was a blank
+// window or one line.
+TEST_P(Mistuned, ReadsAsTuned) {
+    air::Impairments i = noise(GetParam().snr_db);
+    i.mistune_hz = GetParam().hz;
+    const auto picture = received(demod_signals::scene(), with_header(), i);
+    EXPECT_TRUE(picture.locked);
+    EXPECT_NEAR(picture.offset_hz, GetParam().hz, 3);
+    EXPECT_GE(agreement(clean(true).window, picture.window), 0.95);
+    EXPECT_EQ(shift(clean(true).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hz, Mistuned,
+                         testing::Values(Mistuning{+150, 30}, Mistuning{-150, 30},
+                                         Mistuning{+60, 15}, Mistuning{-12, 20},
+                                         Mistuning{+220, 30}));
+
+// A flat gray ramp: mistuning moved every level by offset / 12.
+TEST(RobustDemodulator, KeepsLevelsWhenMistuned) {
+    encoder::Gray ramp{encoder::columns, encoder::lines, {}};
+    for (int y = 0; y < ramp.height; ++y)
+        for (int x = 0; x < ramp.width; ++x)
+            ramp.pixels.push_back(uint8_t(x * 255 / (ramp.width - 1)));
+    const auto tuned = received(ramp, {}, noise(40)).window;
+    air::Impairments off = noise(40);
+    off.mistune_hz = 100;
+    const auto mistuned = received(ramp, {}, off).window;
+    int painted = 0, within_one = 0;
+    for (size_t i = 0; i < tuned.size(); ++i) {
+        if (tuned[i] == 0) continue;
+        ++painted;
+        within_one += mistuned[i] != 0 && std::abs(tuned[i] - mistuned[i]) <= 1;
+    }
+    EXPECT_GE(within_one, 0.95 * painted);
+}
+
+// The header's "0" bits lie 50 Hz under the sync threshold: noise chopped them into runs
+// that moved the picture down a line each.
+TEST(RobustDemodulator, StartsAfterAHeaderInNoise) {
+    for (unsigned seed : {1u, 2u}) {
+        air::Impairments i = noise(5);
+        i.seed = seed;
+        const auto picture = received(demod_signals::scene(), with_header(), i);
+        EXPECT_TRUE(picture.header);
+        EXPECT_EQ(shift(clean(true).window, picture.window), 0) << "seed " << seed;
+    }
+    EXPECT_TRUE(clean(true).header);
+    EXPECT_FALSE(clean(false).header);
+}
+
+TEST(RobustDemodulator, StartsAfterAHeaderAmongClicks) {
+    air::Impairments i = noise(30);
+    i.clicks_per_second = 50;
+    const auto picture = received(demod_signals::scene(), with_header(), i);
+    EXPECT_EQ(shift(clean(true).window, picture.window), 0);
+}
+
+struct Carrier {
+    double db, hz;
+};
+
+class CarrierInBand : public testing::TestWithParam<Carrier> {};
+
+TEST_P(CarrierInBand, IsTakenOut) {
+    air::Impairments i = noise(20);
+    i.carrier_db = GetParam().db;
+    i.carrier_hz = GetParam().hz;
+    const auto picture = received(demod_signals::scene(), with_header(), i);
+    EXPECT_GE(agreement(clean(true).window, picture.window), 0.9);
+    EXPECT_EQ(shift(clean(true).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelAndTone, CarrierInBand,
+                         testing::Values(Carrier{-10, 1500}, Carrier{0, 2000}, Carrier{0, 1150}));
+
+class CardClock : public testing::TestWithParam<double> {};
+
+// A sender's 67 ms lines on a card 3% slow made lines beyond the tracker's reach.
+TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
+    air::Impairments i = noise(30);
+    i.clock_error = GetParam();
+    demod_signals::Timing long_lines;
+    long_lines.line_seconds = 0.067;
+    const auto sent = received(demod_signals::scene(), long_lines, {});
+    const auto picture = received(demod_signals::scene(), long_lines, i);
+    EXPECT_GE(agreement(sent.window, picture.window), 0.96);
+    EXPECT_EQ(shift(sent.window, picture.window), 0);
+    const double expected_ppm = ((1 + GetParam()) * 0.067 * 15 - 1) * 1e6;
+    EXPECT_NEAR(picture.clock_ppm, expected_ppm, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, CardClock, testing::Values(-0.03, +0.03));
+
+TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
+    for (double snr : {25.0, 10.0})
+        EXPECT_NEAR(received(demod_signals::scene(), {}, noise(snr)).snr_db, snr, 1.5);
+}
+
+// Noise alone is no picture: nothing painted, and it says so.
+TEST(RobustDemodulator, HasNoLockOnNoise) {
+    std::vector<uint8_t> silence(size_t(9 * rate), 128);
+    const auto picture = demod::demodulate(air::on_air(silence, rate, noise(0)), rate, {});
+    EXPECT_FALSE(picture.locked);
+}
+
+} // namespace
