@@ -1,7 +1,9 @@
-// qv8-decode: runs the program's own decoder on a headless screen and writes the picture
-// window (257 x 257) as a PNG (palette entries as pixel values) or as the program saves PCX.
+// qv8-decode: decodes a recording with the program's own decoder (classic) or the robust
+// demodulator and writes the picture window (257 x 257) as a PNG (palette entries as pixel
+// values) or as the program saves PCX.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,7 +13,7 @@
 #include "audio/audio_input.h"
 #include "platform/ascii.h"
 #include "platform/version.h"
-#include "receiver/picture_window.h"
+#include "receiver/receiver.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +26,9 @@ const char* const usage =
 void print_help() {
     std::printf("%s", usage);
     std::printf("\n"
-                "Decodes an 8-second black-and-white signal with the receiver's own decoder on a\n"
-                "screen in memory, and writes the 257 x 257 picture window:\n"
+                "Decodes an 8-second black-and-white signal with the classic decoder (the one F2\n"
+                "runs, on a screen in memory) or the robust demodulator, and writes the 257 x 257\n"
+                "picture window:\n"
                 "  .png  8-bit paletted; pixel values are palette entries (16 darkest to 79\n"
                 "        brightest, 0 where nothing was painted), the palette the gray scale\n"
                 "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
@@ -48,13 +51,15 @@ bool ends_with(std::string_view s, std::string_view suffix) {
            platform::same_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
-// Any input but a VOC file for the receiver's decoder: read whole as 8-bit samples (what
+// Any input but a VOC file for the classic decoder: read whole as 8-bit samples (what
 // came before damage is kept and the damage reported), then decoded by the chosen
 // demodulator.
-bool decode_audio(const std::string& input, const audio_input::Raw& raw,
-                  picture_window::Demod demod, std::string& error) {
+std::optional<receiver::Window> decode_audio(const std::string& input, const audio_input::Raw& raw,
+                                             receiver::Demod demod,
+                                             const receiver::Settings& settings,
+                                             std::string& error) {
     auto source = audio_input::open(input, raw, error);
-    if (!source) return false;
+    if (!source) return std::nullopt;
     std::vector<uint8_t> samples;
     uint8_t block[65536];
     while (const size_t n = source->read(block, sizeof block))
@@ -62,9 +67,9 @@ bool decode_audio(const std::string& input, const audio_input::Raw& raw,
     if (!source->error().empty())
         std::fprintf(stderr, "qv8-decode: %s: %s; decoded up to there\n", input.c_str(),
                      source->error().c_str());
-    return demod == picture_window::Demod::robust
-               ? picture_window::paint_robust(samples, source->rate(), error)
-               : picture_window::decode_samples(samples, source->rate(), error);
+    return demod == receiver::Demod::robust
+               ? receiver::decode_robust(samples, source->rate(), settings, error)
+               : receiver::decode_classic(samples, source->rate(), settings, error);
 }
 
 } // namespace
@@ -73,7 +78,8 @@ int main(int argc, char** argv) {
     const char* paths[2] = {};
     int path_count = 0;
     audio_input::Raw raw;
-    auto demod = picture_window::Demod::classic;
+    auto demod = receiver::Demod::classic;
+    receiver::Settings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::string error;
-        if (options::take_decoder_setting(argc, argv, i, error) ||
+        if (options::take_decoder_setting(argc, argv, i, settings, error) ||
             options::take_demod_option(argc, argv, i, demod, error) ||
             options::take_raw_option(argc, argv, i, raw, error)) {
             if (!error.empty()) return fail(error);
@@ -110,12 +116,12 @@ int main(int argc, char** argv) {
 
     const bool voc = input != "-" && raw.format == audio_input::RawFormat::none &&
                      audio_input::is_voice_file(input);
-    const bool decoded = voc && demod == picture_window::Demod::classic
-                             ? picture_window::decode(input, error)
-                             : decode_audio(input, raw, demod, error);
-    if (!decoded) return fail(input + ": " + error);
-    const auto format = png ? picture_window::Format::png : picture_window::Format::pcx;
-    if (!picture_window::save(output, format, false, error))
+    const auto window = voc && demod == receiver::Demod::classic
+                            ? receiver::decode_classic(fs::path(input), settings, error)
+                            : decode_audio(input, raw, demod, settings, error);
+    if (!window) return fail(input + ": " + error);
+    const auto format = png ? receiver::Format::png : receiver::Format::pcx;
+    if (!receiver::save(*window, output, format, false, error))
         return fail(output.string() + ": " + error);
     return 0;
 }

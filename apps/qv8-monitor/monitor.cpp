@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "dsp/robust.h"
-#include "src/qv.h"
 
 extern char** environ;
 
@@ -27,8 +26,9 @@ constexpr double lead_in_seconds = 0.05; // audio kept before the first line syn
 
 } // namespace
 
-Monitor::Monitor(double rate, const Settings& settings, Report& report)
-    : rate_(rate), settings_(settings), report_(report), detector_(rate, qv::sync) {}
+Monitor::Monitor(double rate, const Settings& settings, Report& report, std::FILE* list)
+    : rate_(rate), settings_(settings), report_(report), list_(list),
+      detector_(rate, settings.decoder.sync) {}
 
 void Monitor::keep_history(const uint8_t* samples, size_t count) {
     history_.insert(history_.end(), samples, samples + count);
@@ -80,7 +80,7 @@ void Monitor::take(const detector::Event& event) {
 // Live input: qv8-YYYYMMDD-HHMMSSZ (UTC of the first line); a file or pipe:
 // STEM-SSSSSS.mmm, the start in seconds from the start of the input.
 fs::path Monitor::name_for(const detector::Picture& p) const {
-    const char* extension = settings_.format == picture_window::Format::png ? ".png" : ".pcx";
+    const char* extension = settings_.format == receiver::Format::png ? ".png" : ".pcx";
     char name[64];
     if (settings_.live) {
         const std::time_t first_line = started_ + std::time_t(p.start / rate_);
@@ -93,28 +93,28 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
     return settings_.out / (settings_.stem + name + extension);
 }
 
-// The picture's window as the chosen demodulator paints it from the audio kept, its first
-// line turned to the top: both paint the first line sync's line one position down.
-bool Monitor::paint_window(const detector::Picture& p, std::string& error) {
-    const bool painted =
-        settings_.demod == picture_window::Demod::robust
-            ? picture_window::paint_robust(picture_, rate_, error)
-            : picture_window::decode_samples(picture_, unsigned(std::lround(rate_)), error);
-    if (!painted) return false;
-    picture_window::turn_to_line_position(1, p.lines >= demod::line_positions);
-    return true;
+// The picture's window as the chosen demodulator makes it from the audio kept, its first
+// line turned to the top.
+std::optional<receiver::Window> Monitor::decode(const detector::Picture& p, std::string& error) {
+    const auto window = settings_.demod == receiver::Demod::robust
+                            ? receiver::decode_robust(picture_, rate_, settings_.decoder, error)
+                            : receiver::decode_classic(picture_, unsigned(std::lround(rate_)),
+                                                       settings_.decoder, error);
+    if (!window) return std::nullopt;
+    return receiver::first_line_on_top(*window, p.lines >= demod::line_positions);
 }
 
 void Monitor::save(const detector::Picture& p) {
     std::string error;
     fs::path target = name_for(p);
-    if (!paint_window(p, error) || !picture_window::save(target, settings_.format, true, error)) {
+    const auto window = decode(p, error);
+    if (!window || !receiver::save(*window, target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         return;
     }
     report_.clear_line();
-    std::printf("%.3f\t%d\t%s\n", p.start / rate_, p.lines, target.c_str());
-    std::fflush(stdout);
+    std::fprintf(list_, "%.3f\t%d\t%s\n", p.start / rate_, p.lines, target.c_str());
+    std::fflush(list_);
     report_.saved(target.filename().string(), p.lines);
     if (!settings_.exec.empty()) run_command(target);
 }

@@ -3,7 +3,6 @@
 
 #include "audio/audio_input.h"
 #include "audio/voc_writer.h"
-#include "receiver/picture_window.h"
 #include "tests/unit/test_support.h"
 #include "tests/unit/voc_fixture.h"
 
@@ -102,16 +101,13 @@ TEST(AudioInput, RefusesWhatIsNoSound) {
     EXPECT_FALSE(audio_input::open("missing.wav", {}, error));
 }
 
-// The samples written as a voice file read back the same, at their own rate.
-TEST(AudioInput, VocWriterKeepsSamplesAndRate) {
+// The samples made into a voice file read back the same, at their own rate.
+TEST(AudioInput, VocFileInBlocksKeepsSamplesAndRate) {
     test_support::TempFolder folder;
     Bytes samples(3000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint8_t(i * 7);
-    audio_input::VocWriter writer;
-    ASSERT_TRUE(writer.open("b.voc", 44100));
-    writer.add(samples.data(), samples.size());
-    ASSERT_TRUE(writer.close());
+    test_support::write_file("b.voc", audio_input::voc_file_in_blocks(samples, 44100));
     std::string error;
     auto source = audio_input::open("b.voc", {}, error);
     ASSERT_TRUE(source) << error;
