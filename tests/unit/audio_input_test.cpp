@@ -43,7 +43,7 @@ std::vector<uint8_t> read_all(audio_input::Source& source) {
 
 // A 16-bit stereo WAV: the first channel is taken.
 TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes wav = {'R', 'I', 'F', 'F', 44, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
                  ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
                  2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  8,    0,   0,   0};
@@ -51,9 +51,9 @@ TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
         wav.push_back(uint8_t(v));
         wav.push_back(uint8_t(v >> 8));
     }
-    test_support::write_file("a.wav", wav);
+    test_support::write_file(folder / "a.wav", wav);
     std::string error;
-    auto source = audio_input::open("a.wav", {}, error);
+    auto source = audio_input::open(folder / "a.wav", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(read_all(*source), (Bytes{129, 0}));
@@ -62,15 +62,15 @@ TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
 // Sound blocks as the decoder reads them: type 1 and type 9 at one rate; a block of
 // another type ends the sound.
 TEST(AudioInput, ReadsVocSoundBlocks) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes voc = voc_fixture::voc_header();
     voc_fixture::add_type1(voc, 173, Bytes(600, 140));
     voc_fixture::add_type9(voc, 12048, Bytes(5, 90));
     voc_fixture::add_block(voc, 3, {1, 0, 173});
     voc_fixture::add_type1(voc, 173, Bytes(5, 7));
-    test_support::write_file("a.voc", voc);
+    test_support::write_file(folder / "a.voc", voc);
     std::string error;
-    auto source = audio_input::open("a.voc", {}, error);
+    auto source = audio_input::open(folder / "a.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 12048u);
     Bytes expected(600, 140);
@@ -80,36 +80,36 @@ TEST(AudioInput, ReadsVocSoundBlocks) {
 }
 
 TEST(AudioInput, AVocCutInsideABlockIsReadUpToTheCut) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes voc = voc_fixture::voc_header();
     voc_fixture::add_type1(voc, 173, Bytes(100, 140));
     voc.resize(voc.size() - 40);
-    test_support::write_file("a.voc", voc);
+    test_support::write_file(folder / "a.voc", voc);
     std::string error;
-    auto source = audio_input::open("a.voc", {}, error);
+    auto source = audio_input::open(folder / "a.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(read_all(*source).size(), 60u);
     EXPECT_NE(source->error(), "");
 }
 
 TEST(AudioInput, RefusesWhatIsNoSound) {
-    test_support::TempFolder folder;
-    test_support::write_text("a.txt", "hello, this is text");
+    const test_support::DosRoot folder;
+    test_support::write_text(folder / "a.txt", "hello, this is text");
     std::string error;
-    EXPECT_FALSE(audio_input::open("a.txt", {}, error));
+    EXPECT_FALSE(audio_input::open(folder / "a.txt", {}, error));
     EXPECT_NE(error.find("not a sound file"), std::string::npos) << error;
-    EXPECT_FALSE(audio_input::open("missing.wav", {}, error));
+    EXPECT_FALSE(audio_input::open(folder / "missing.wav", {}, error));
 }
 
 // The samples made into a voice file read back the same, at their own rate.
 TEST(AudioInput, VocFileInBlocksKeepsSamplesAndRate) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes samples(3000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint8_t(i * 7);
-    test_support::write_file("b.voc", audio_input::voc_file_in_blocks(samples, 44100));
+    test_support::write_file(folder / "b.voc", audio_input::voc_file_in_blocks(samples, 44100));
     std::string error;
-    auto source = audio_input::open("b.voc", {}, error);
+    auto source = audio_input::open(folder / "b.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(read_all(*source), samples);

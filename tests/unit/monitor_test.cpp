@@ -109,7 +109,7 @@ class MonitorDemod : public testing::TestWithParam<receiver::Demod> {};
 // Each picture is saved once, named after its start, with its first line on top and the
 // position that held the sound before it unpainted; the list says start, lines and path.
 TEST_P(MonitorDemod, SavesEachPictureWithItsFirstLineOnTop) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     const auto listed = run(two_pictures(), file_settings(folder.path(), GetParam()));
     ASSERT_EQ(listed.size(), 2u);
     const double sent[] = {1.5, 11.5};
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Monitor, MonitorDemod,
 // A name that is taken is never overwritten: the picture takes STEM-2.EXT. PCX as the
 // program saves it.
 TEST(Monitor, KeepsExistingFilesAndSavesPcx) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     const auto settings =
         file_settings(folder.path(), receiver::Demod::classic, receiver::Format::pcx);
     const auto first = run(two_pictures(), settings);
@@ -153,7 +153,7 @@ TEST(Monitor, KeepsExistingFilesAndSavesPcx) {
 }
 
 TEST(Monitor, NamesLivePicturesByTheClock) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     auto settings = file_settings(folder.path(), receiver::Demod::classic);
     settings.live = true;
     const auto listed = run(two_pictures(), settings);
@@ -165,7 +165,7 @@ TEST(Monitor, NamesLivePicturesByTheClock) {
 }
 
 TEST(Monitor, SilenceGivesNothing) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes silence;
     add_silence(silence, 20);
     EXPECT_TRUE(run(silence, file_settings(folder.path(), receiver::Demod::classic)).empty());
@@ -174,7 +174,7 @@ TEST(Monitor, SilenceGivesNothing) {
 
 // A picture that cannot be saved is reported and not listed; listening goes on.
 TEST(Monitor, ReportsAPictureThatCannotBeSaved) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     const auto settings = file_settings(folder.path() / "missing", receiver::Demod::classic);
     testing::internal::CaptureStderr();
     const auto listed = run(two_pictures(), settings, monitor::Report::Mode::log);

@@ -62,7 +62,7 @@ TEST(Receiver, GrayScalePaletteIsTheOneTheProgramSets) {
 // as F2 does, with the palette it sets; the samples and the same voice file on disk give
 // the same window.
 TEST(Receiver, ClassicWindowIsWhatTheProgramPaints) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     const Bytes samples = scene_signal();
     const Bytes voc = audio_input::voc_file_in_blocks(samples, demod_signals::rate);
     write_file(folder.path() / "TEMP.VOC", voc);
@@ -134,7 +134,7 @@ TEST_P(NothingDecoded, IsAnError) {
     else if (c.voc.empty())
         window = receiver::decode_classic({}, demod_signals::rate, {}, error);
     else {
-        const test_support::TempFolder folder;
+        const test_support::DosRoot folder;
         write_file(folder.path() / "IN.VOC", c.voc);
         window = receiver::decode_classic(folder.path() / "IN.VOC", {}, error);
     }
@@ -182,7 +182,7 @@ TEST(Receiver, FirstLineOnTopTurnsTheLinePositions) {
 
 // PNG: pixel values are the entries, the palette the window's in 8 bits.
 TEST(Receiver, PngHoldsTheEntriesAndThePalette) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     receiver::Window window = numbered_rows();
     window.palette[20] = {63, 0, 31};
     write_file(folder.path() / "w.png", receiver::encode(window, receiver::Format::png));
@@ -201,7 +201,7 @@ TEST(Receiver, PngHoldsTheEntriesAndThePalette) {
 // PCX: the bytes the program's own save writes to a file of its folder right after the
 // decode, the picture on its screen.
 TEST(Receiver, PcxIsWhatTheProgramSaves) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     std::string error;
     const auto window = receiver::decode_classic(scene_signal(), demod_signals::rate, {}, error);
     ASSERT_TRUE(window) << error;
@@ -219,7 +219,7 @@ TEST(Receiver, PcxIsWhatTheProgramSaves) {
 }
 
 TEST(Receiver, SaveKeepsAnExistingFileWhenAsked) {
-    const test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     const receiver::Window window = numbered_rows();
     test_support::write_text(folder.path() / "w.png", "mine");
     fs::path target = folder.path() / "w.png";
