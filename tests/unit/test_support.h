@@ -109,27 +109,14 @@ class DosRoot {
     std::string old_root_;
 };
 
-// A fresh empty folder that is the current directory for the lifetime of the object.
-class TempFolder {
+// A DosRoot that is the current directory too, for tests that still name their own files
+// relative to it.
+class TempFolder : public DosRoot {
   public:
-    TempFolder() {
-        char pattern[] = "/tmp/qv8-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        path_ = pattern;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~TempFolder() {
-        std::filesystem::current_path(old_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    TempFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+    ~TempFolder() { std::filesystem::current_path(old_); }
 
   private:
-    std::filesystem::path path_;
     std::filesystem::path old_;
 };
 
