@@ -35,11 +35,12 @@ Window window_from_screen() {
     return window;
 }
 
-std::optional<Window> decode_voice_file(std::vector<uint8_t> voc, const Settings& settings,
-                                        std::string& error) {
+// The decoder reads FILE_NAME: the input is that name in the DOS's root, added by `mount`.
+template <typename Mount>
+std::optional<Window> decode_input(Mount mount, const Settings& settings, std::string& error) {
     fresh_machine();
     start_decoder(settings);
-    dos::add_memory_file(input_name, std::move(voc));
+    mount(input_name);
     std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "%s", input_name);
     qv::pix64();
     dos::remove_memory_files();
@@ -47,17 +48,6 @@ std::optional<Window> decode_voice_file(std::vector<uint8_t> voc, const Settings
     if (window.painted()) return window;
     error = "nothing was decoded";
     return std::nullopt;
-}
-
-bool read_whole(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    while (const size_t n = std::fread(chunk, 1, sizeof chunk, file))
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool read = !std::ferror(file);
-    std::fclose(file);
-    return read;
 }
 
 } // namespace
@@ -89,17 +79,23 @@ std::optional<Window> decode_classic(std::span<const uint8_t> samples, unsigned 
         error = "no sound";
         return std::nullopt;
     }
-    return decode_voice_file(audio_input::voc_file_in_blocks(samples, rate), settings, error);
+    return decode_input(
+        [&](const char* name) {
+            dos::add_memory_file(name, audio_input::voc_file_in_blocks(samples, rate));
+        },
+        settings, error);
 }
 
 std::optional<Window> decode_classic(const std::filesystem::path& voc, const Settings& settings,
                                      std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!read_whole(voc, bytes)) {
+    std::FILE* readable = std::fopen(voc.c_str(), "rbe");
+    if (!readable) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    return decode_voice_file(std::move(bytes), settings, error);
+    std::fclose(readable);
+    return decode_input([&](const char* name) { dos::add_host_file(name, voc.string()); }, settings,
+                        error);
 }
 
 } // namespace receiver

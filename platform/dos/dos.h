@@ -70,6 +70,9 @@ const std::string& root();
 enum class MemoryAccess { read_only, writable };
 void add_memory_file(std::string_view name, std::vector<uint8_t> bytes,
                      MemoryAccess access = MemoryAccess::read_only);
+// A host file shown read-only under a name in the root, as an emulator mounts one: read
+// from disk as it is read, never copied; it counts as a read-only memory file.
+void add_host_file(std::string_view name, const std::string& host_path);
 bool is_memory_file(const char* name);
 std::vector<uint8_t> memory_file_bytes(const char* name); // empty when there is none
 void remove_memory_files();

@@ -26,6 +26,7 @@ struct MemoryFile {
     std::mutex lock;
     std::vector<uint8_t> bytes;
     bool writable = false;
+    std::string host_path; // a mounted host file: read from there instead
 };
 std::shared_ptr<MemoryFile> find_memory_file(std::string_view name); // null when none
 

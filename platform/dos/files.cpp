@@ -125,6 +125,11 @@ template <typename Op> std::optional<long> on_memory_file(int handle, Op op) {
 int open_memory_file(std::shared_ptr<detail::MemoryFile> file, int flags) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (writing && !file->writable) return fail(ERROR_ACCESS_DENIED);
+    if (!file->host_path.empty()) {
+        const int fd =
+            ::open(file->host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        return fd < 0 ? fail_errno(errno) : take_handle(Handle{fd, nullptr, 0, false});
+    }
     if (flags & O_TRUNC) {
         std::lock_guard lock(file->lock);
         file->bytes.clear();

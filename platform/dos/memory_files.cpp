@@ -1,5 +1,6 @@
 // In-memory files in the DOS's root, as an emulator's virtual drive holds them: a tool hands
-// the program a file without writing one to disk, and collects what the program writes.
+// the program a file without writing one to disk (or shows it a host file under a DOS name),
+// and collects what the program writes.
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -25,6 +26,14 @@ std::string_view without_trailing_blanks(std::string_view name) {
     return name;
 }
 
+void add(std::string_view name, std::shared_ptr<detail::MemoryFile> file) {
+    name = without_trailing_blanks(name);
+    std::lock_guard lock(table_mutex);
+    std::erase_if(table,
+                  [name](const Entry& e) { return platform::same_ignoring_case(e.name, name); });
+    table.push_back({std::string(name), std::move(file)});
+}
+
 } // namespace
 
 std::shared_ptr<detail::MemoryFile> detail::find_memory_file(std::string_view name) {
@@ -40,11 +49,13 @@ void add_memory_file(std::string_view name, std::vector<uint8_t> bytes, MemoryAc
     auto file = std::make_shared<detail::MemoryFile>();
     file->bytes = std::move(bytes);
     file->writable = access == MemoryAccess::writable;
-    name = without_trailing_blanks(name);
-    std::lock_guard lock(table_mutex);
-    std::erase_if(table,
-                  [name](const Entry& e) { return platform::same_ignoring_case(e.name, name); });
-    table.push_back({std::string(name), std::move(file)});
+    add(name, std::move(file));
+}
+
+void add_host_file(std::string_view name, const std::string& host_path) {
+    auto file = std::make_shared<detail::MemoryFile>();
+    file->host_path = host_path;
+    add(name, std::move(file));
 }
 
 bool is_memory_file(const char* name) {

@@ -445,6 +445,20 @@ TEST_F(DosFolder, WritableMemoryFileCollectsWhatIsWritten) {
     EXPECT_TRUE(entries().empty());
 }
 
+// A host file shown under a DOS name is read from disk and never written.
+TEST_F(DosFolder, HostFileIsReadUnderItsDosName) {
+    const test_support::DosRoot elsewhere;
+    test_support::write_text(elsewhere / "a long name.voc", "sound");
+    dos::add_host_file("INPUT.VOC", (elsewhere / "a long name.voc").string());
+    const int h = dos::open("input.voc", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    char buf[8] = {};
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 5);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(dos::open("INPUT.VOC", dos::O_RDWR), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
+}
+
 TEST_F(DosFolder, ResetRemovesMemoryFilesAndKeepsTheRoot) {
     dos::add_memory_file("A.VOC", {1});
     const int h = dos::open("A.VOC", dos::O_RDONLY);
