@@ -26,47 +26,18 @@ std::vector<uint8_t> voc_file(const std::vector<uint8_t>& samples, unsigned rate
     return file;
 }
 
-bool VocWriter::open(const std::filesystem::path& path, unsigned rate) {
-    file_ = std::fopen(path.c_str(), "wb");
-    rate_ = rate;
-    if (!file_) return ok_ = false;
+std::vector<uint8_t> voc_file_in_blocks(std::span<const uint8_t> samples, unsigned rate) {
     const auto header = sb::voc::file_header(0x0114);
-    ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-    return ok_;
-}
-
-void VocWriter::add(const uint8_t* samples, size_t count) {
+    std::vector<uint8_t> file(header.begin(), header.end());
     constexpr size_t most = sb::voc::kMaxBlockLength - sb::voc::kRateBlockFields;
-    while (count > 0) {
-        const size_t take = std::min(count, most - block_.size());
-        block_.insert(block_.end(), samples, samples + take);
-        samples += take;
-        count -= take;
-        if (block_.size() == most) flush_block();
+    for (size_t at = 0; at < samples.size(); at += most) {
+        const auto block = samples.subspan(at, std::min(most, samples.size() - at));
+        const auto head = sb::voc::sound_rate_block_header(uint32_t(block.size()), rate);
+        file.insert(file.end(), head.begin(), head.end());
+        file.insert(file.end(), block.begin(), block.end());
     }
-}
-
-// A type-9 block: the decoder honours its rate.
-void VocWriter::flush_block() {
-    if (block_.empty() || !file_) return;
-    const auto head = sb::voc::sound_rate_block_header(uint32_t(block_.size()), rate_);
-    ok_ = ok_ && std::fwrite(head.data(), 1, head.size(), file_) == head.size() &&
-          std::fwrite(block_.data(), 1, block_.size(), file_) == block_.size();
-    block_.clear();
-}
-
-bool VocWriter::close() {
-    if (!file_) return false;
-    flush_block();
-    const uint8_t end = sb::voc::END;
-    ok_ = ok_ && std::fwrite(&end, 1, 1, file_) == 1;
-    ok_ = std::fclose(file_) == 0 && ok_;
-    file_ = nullptr;
-    return ok_;
-}
-
-VocWriter::~VocWriter() {
-    if (file_) std::fclose(file_);
+    file.push_back(sb::voc::END);
+    return file;
 }
 
 } // namespace audio_input

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dsp/robust.h"
-#include "src/qv.h"
 
 namespace options {
 
@@ -18,7 +18,7 @@ const char* const decoder_settings_help =
     "  --contrast HZ  hertz per level, 2 to 17 (12)\n";
 
 const char* const demod_help =
-    "  --demod classic  the receiver's own decoder (the default)\n"
+    "  --demod classic  the decoder F2 runs (the default)\n"
     "  --demod robust   narrow-band demodulation with line timing locked across lines:\n"
     "                   for weak or noisy signals and sound cards with clock error; the\n"
     "                   same window, levels and settings; input at 6100 to 1000000\n"
@@ -31,27 +31,27 @@ std::string classic_rate_warning(double rate) {
            " the receiver records at 12048): --demod robust decodes this rate";
 }
 
-bool take_demod_option(int argc, char** argv, int& i, picture_window::Demod& demod,
-                       std::string& error) {
+bool take_demod_option(int argc, char** argv, int& i, receiver::Demod& demod, std::string& error) {
     if (std::strcmp(argv[i], "--demod") != 0) return false;
     const std::string name = i + 1 < argc ? argv[++i] : "";
     if (name == "classic" || name == "robust")
-        demod = name == "robust" ? picture_window::Demod::robust : picture_window::Demod::classic;
+        demod = name == "robust" ? receiver::Demod::robust : receiver::Demod::classic;
     else
         error = "--demod needs classic or robust";
     return true;
 }
 
-bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
+bool take_decoder_setting(int argc, char** argv, int& i, receiver::Settings& settings,
+                          std::string& error) {
     struct Setting {
         const char* option;
         int low, high;
-        int16_t& value;
+        int& value;
     };
-    const Setting settings[] = {{"--sync", 1000, 1500, qv::sync},
-                                {"--black", 1200, 1600, qv::black},
-                                {"--contrast", 2, 17, qv::increment}};
-    for (const auto& s : settings) {
+    const Setting known[] = {{"--sync", 1000, 1500, settings.sync},
+                             {"--black", 1200, 1600, settings.black},
+                             {"--contrast", 2, 17, settings.contrast}};
+    for (const auto& s : known) {
         if (std::strcmp(argv[i], s.option) != 0) continue;
         char* end = nullptr;
         const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
@@ -59,7 +59,7 @@ bool take_decoder_setting(int argc, char** argv, int& i, std::string& error) {
             error = std::string(s.option) + " needs a whole number from " + std::to_string(s.low) +
                     " to " + std::to_string(s.high);
         else
-            s.value = int16_t(v);
+            s.value = int(v);
         return true;
     }
     return false;

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "audio/audio_input.h"
-#include "receiver/picture_window.h"
+#include "receiver/receiver.h"
 
 namespace options {
 
 // --sync, --black, --contrast: written into the decoder's settings.
-bool take_decoder_setting(int argc, char** argv, int& i, std::string& error);
+bool take_decoder_setting(int argc, char** argv, int& i, receiver::Settings& settings,
+                          std::string& error);
 extern const char* const decoder_settings_help;
 
 // --demod classic|robust.
-bool take_demod_option(int argc, char** argv, int& i, picture_window::Demod& demod,
-                       std::string& error);
+bool take_demod_option(int argc, char** argv, int& i, receiver::Demod& demod, std::string& error);
 extern const char* const demod_help;
 // A warning when the classic decoder cannot read input at this rate well, or empty.
 std::string classic_rate_warning(double rate);

@@ -1,8 +1,11 @@
-// qv8-decode: runs the program's own decoder on a headless screen and writes the picture
-// window (257 x 257) as a PNG (palette entries as pixel values) or as the program saves PCX.
+// qv8-decode: decodes a recording with the program's own decoder (classic) or the robust
+// demodulator and writes the picture window (257 x 257) as a PNG (palette entries as pixel
+// values) or as the program saves PCX.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -10,9 +13,8 @@
 
 #include "apps/common/options.h"
 #include "audio/audio_input.h"
-#include "platform/ascii.h"
 #include "platform/version.h"
-#include "receiver/picture_window.h"
+#include "receiver/receiver.h"
 
 namespace fs = std::filesystem;
 
@@ -55,15 +57,18 @@ int usage_error(const std::string& message) {
 constexpr double most_seconds = 600;
 
 bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() &&
-           platform::same_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
+    if (s.size() < suffix.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(suffix.begin(), suffix.end(), s.end() - long(suffix.size()),
+                      [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// Any input but a VOC file for the receiver's decoder: read whole as 8-bit samples (what
+// Any input but a VOC file for the classic decoder: read whole as 8-bit samples (what
 // came before damage is kept and the damage reported in damage), then decoded by the
 // chosen demodulator.
-bool decode_audio(audio_input::Source& source, picture_window::Demod demod, std::string& damage,
-                  std::string& error) {
+std::optional<receiver::Window> decode_audio(audio_input::Source& source, receiver::Demod demod,
+                                             const receiver::Settings& settings,
+                                             std::string& damage, std::string& error) {
     std::vector<uint8_t> samples;
     uint8_t block[65536];
     const auto most_samples = size_t(most_seconds * source.rate());
@@ -71,18 +76,18 @@ bool decode_audio(audio_input::Source& source, picture_window::Demod demod, std:
         if (samples.size() + n > most_samples) {
             error = "longer than the 10 minutes qv8-decode takes; cut it, or find its pictures "
                     "with qv8-monitor";
-            return false;
+            return std::nullopt;
         }
         samples.insert(samples.end(), block, block + n);
     }
     damage = source.error();
     if (samples.empty()) {
         error = damage.empty() ? "no sound" : damage;
-        return false;
+        return std::nullopt;
     }
-    return demod == picture_window::Demod::robust
-               ? picture_window::paint_robust(samples, source.rate(), error)
-               : picture_window::decode_samples(samples, source.rate(), error);
+    return demod == receiver::Demod::robust
+               ? receiver::decode_robust(samples, source.rate(), settings, error)
+               : receiver::decode_classic(samples, source.rate(), settings, error);
 }
 
 int run(int argc, char** argv) {
@@ -90,7 +95,8 @@ int run(int argc, char** argv) {
     int path_count = 0;
     audio_input::Raw raw;
     unsigned channel = 1;
-    auto demod = picture_window::Demod::classic;
+    auto demod = receiver::Demod::classic;
+    receiver::Settings settings;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -106,7 +112,7 @@ int run(int argc, char** argv) {
         } else if (arg == "--version") {
             std::printf("qv8-decode %s\n", platform::version());
             return options::ok;
-        } else if (!options::take_decoder_setting(argc, argv, i, error) &&
+        } else if (!options::take_decoder_setting(argc, argv, i, settings, error) &&
                    !options::take_demod_option(argc, argv, i, demod, error) &&
                    !options::take_channel_option(argc, argv, i, channel, error) &&
                    !options::take_raw_option(argc, argv, i, raw, error)) {
@@ -126,7 +132,7 @@ int run(int argc, char** argv) {
 
     auto source = audio_input::open(input, raw, error, channel);
     if (!source) return fail(input + ": " + error);
-    if (demod == picture_window::Demod::classic)
+    if (demod == receiver::Demod::classic)
         if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
             std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
     std::error_code ec;
@@ -134,12 +140,12 @@ int run(int argc, char** argv) {
                           channel == 1 && fs::is_regular_file(input, ec) &&
                           audio_input::is_voice_file(input);
     std::string damage;
-    const bool decoded = voc_file && demod == picture_window::Demod::classic
-                             ? picture_window::decode(input, error)
-                             : decode_audio(*source, demod, damage, error);
-    if (!decoded) return fail(input + ": " + error);
-    const auto format = png ? picture_window::Format::png : picture_window::Format::pcx;
-    if (!picture_window::save(output, format, false, error))
+    const auto window = voc_file && demod == receiver::Demod::classic
+                            ? receiver::decode_classic(fs::path(input), settings, error)
+                            : decode_audio(*source, demod, settings, damage, error);
+    if (!window) return fail(input + ": " + error);
+    const auto format = png ? receiver::Format::png : receiver::Format::pcx;
+    if (!receiver::save(*window, output, format, false, error))
         return fail(output.string() + ": not saved: " + error, options::output_failed);
     if (!damage.empty()) return fail(input + ": " + damage + "; decoded up to there");
     return options::ok;

@@ -1,5 +1,5 @@
 // qv8-monitor: hands-free reception. Listens to the sound input, an audio file or a pipe,
-// finds every 8-second picture, decodes it with the receiver's decoder and saves it.
+// finds every 8-second picture, decodes it (classic or robust) and saves it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ void print_help() {
     std::printf("\n"
                 "Finds every 8-second black-and-white picture in the sound input (no INPUT), in\n"
                 "an audio file (VOC, or any format libsndfile reads; one channel), a named pipe\n"
-                "or standard input (-), decodes each with the receiver's own decoder (or the\n"
+                "or standard input (-), decodes each with the classic decoder (or the\n"
                 "robust demodulator) and saves the picture window, the picture's first line at\n"
                 "its top.\n"
                 "One line per picture on standard output: start (s), lines, path (tab-separated;\n"
@@ -137,7 +137,7 @@ int parse(int argc, char** argv, Command& c) {
         } else if (arg == "--version") {
             std::printf("qv8-monitor %s\n", platform::version());
             return 0;
-        } else if (options::take_decoder_setting(argc, argv, i, error) ||
+        } else if (options::take_decoder_setting(argc, argv, i, c.settings.decoder, error) ||
                    options::take_demod_option(argc, argv, i, c.settings.demod, error) ||
                    options::take_channel_option(argc, argv, i, c.channel, error) ||
                    options::take_raw_option(argc, argv, i, c.raw, error)) {
@@ -146,7 +146,7 @@ int parse(int argc, char** argv, Command& c) {
         } else if (arg == "--format") {
             const std::string f = value();
             if (f == "pcx")
-                c.settings.format = picture_window::Format::pcx;
+                c.settings.format = receiver::Format::pcx;
             else if (f != "png" && error.empty())
                 error = "--format needs png or pcx";
         } else if (arg == "--exec") {
@@ -198,10 +198,10 @@ int run(const Command& c) {
                                   : audio_input::open(c.input, c.raw, error, c.channel);
     const std::string input_name = c.settings.live ? "sound input" : c.input;
     if (!source) return input_error(input_name + ": " + error);
-    if (c.settings.demod == picture_window::Demod::robust &&
-        !picture_window::robust_takes_rate(source->rate(), error))
+    if (c.settings.demod == receiver::Demod::robust &&
+        !receiver::robust_takes_rate(source->rate(), error))
         return input_error(input_name + ": " + error);
-    if (c.settings.demod == picture_window::Demod::classic)
+    if (c.settings.demod == receiver::Demod::classic)
         if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
             report.problem(input_name + ": " + warning);
 

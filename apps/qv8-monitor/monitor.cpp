@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "dsp/robust.h"
-#include "src/qv.h"
 
 extern char** environ;
 
@@ -34,8 +33,9 @@ constexpr double header_seconds = 1.0;   // audio kept before it for a calibrati
 
 } // namespace
 
-Monitor::Monitor(double rate, const Settings& settings, Report& report)
-    : rate_(rate), settings_(settings), report_(report), detector_(rate, qv::sync) {}
+Monitor::Monitor(double rate, const Settings& settings, Report& report, std::FILE* list)
+    : rate_(rate), settings_(settings), report_(report), list_(list),
+      detector_(rate, settings.decoder.sync) {}
 
 void Monitor::keep_history(const uint8_t* samples, size_t count) {
     history_.insert(history_.end(), samples, samples + count);
@@ -93,7 +93,7 @@ void Monitor::take(const detector::Event& event) {
 // Live input: qv8-YYYYMMDD-HHMMSSZ (UTC of the first line); a file or pipe:
 // STEM-SSSSSS.mmm, the start in seconds from the start of the input.
 fs::path Monitor::name_for(const detector::Picture& p) const {
-    const char* extension = settings_.format == picture_window::Format::png ? ".png" : ".pcx";
+    const char* extension = settings_.format == receiver::Format::png ? ".png" : ".pcx";
     char name[64];
     if (settings_.live) {
         std::tm utc{};
@@ -105,39 +105,38 @@ fs::path Monitor::name_for(const detector::Picture& p) const {
     return settings_.out / (settings_.stem + name + extension);
 }
 
-// The picture's window as the chosen demodulator paints it from the audio kept, its first
+// The picture's window as the chosen demodulator makes it from the audio kept, its first
 // line turned to the top: both paint the first line sync's line one position down. The
 // robust demodulator measures the signal either way; where it finds no lock on the syncs,
 // the classic decoder paints the picture instead (and `measured` says so: unlocked).
 // The decoders take the audio from 50 ms before the first sync; the robust demodulator
 // looks a second further back for a header, and starts after it where it finds one.
-bool Monitor::paint_window(const detector::Picture& p, demod::Picture& measured,
-                           std::string& error) {
+std::optional<receiver::Window> Monitor::decode(const detector::Picture& p,
+                                                demod::Picture& measured, std::string& error) {
     const std::span<const uint8_t> kept(picture_);
     const auto cut = kept.subspan(std::min(lead_in_from_, kept.size()));
-    const bool measurable = picture_window::robust_takes_rate(rate_, error);
-    const demod::Settings settings{qv::sync, qv::black, qv::increment};
-    if (measurable) measured = demod::demodulate(kept, rate_, settings);
-    if (measurable && !measured.header) measured = demod::demodulate(cut, rate_, settings);
-    const bool robust = settings_.demod == picture_window::Demod::robust;
-    if (robust && !measurable) return false;
+    const bool measurable = receiver::robust_takes_rate(rate_, error);
+    if (measurable) measured = demod::demodulate(kept, rate_, settings_.decoder);
+    if (measurable && !measured.header) measured = demod::demodulate(cut, rate_, settings_.decoder);
+    const bool robust = settings_.demod == receiver::Demod::robust;
+    if (robust && !measurable) return std::nullopt;
     error.clear();
-    if (robust && measured.locked)
-        picture_window::paint(measured.window);
-    else if (!picture_window::decode_samples(cut, unsigned(std::lround(rate_)), error))
-        return false;
+    auto window = robust && measured.locked
+                      ? receiver::robust_picture(measured.window)
+                      : receiver::decode_classic(cut, unsigned(std::lround(rate_)),
+                                                 settings_.decoder, error);
+    if (!window) return std::nullopt;
     if (robust && !measured.locked)
         report_.problem("no lock on the line syncs: the classic decoder painted the picture");
-    picture_window::turn_to_line_position(1, p.lines >= demod::line_positions);
-    return true;
+    return receiver::first_line_on_top(*window, p.lines >= demod::line_positions);
 }
 
 void Monitor::save(const detector::Picture& p) {
     std::string error;
     fs::path target = name_for(p);
     demod::Picture measured;
-    if (!paint_window(p, measured, error) ||
-        !picture_window::save(target, settings_.format, true, error)) {
+    const auto window = decode(p, measured, error);
+    if (!window || !receiver::save(*window, target, settings_.format, true, error)) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         lost_ = true;
         return;
@@ -157,7 +156,7 @@ void Monitor::list(const detector::Picture& p, const fs::path& path,
     report_.clear_line();
     char start[64], measures[128];
     std::snprintf(start, sizeof start, "%.3f\t%d\t", p.start / rate_, p.lines);
-    const bool robust = settings_.demod == picture_window::Demod::robust && measured.locked;
+    const bool robust = settings_.demod == receiver::Demod::robust && measured.locked;
     if (measured.locked)
         std::snprintf(measures, sizeof measures, "\t%s\t%.1f\t%+.1f\t%+.0f\t%s",
                       robust ? "robust" : "classic", measured.snr_db, measured.offset_hz,
@@ -165,7 +164,7 @@ void Monitor::list(const detector::Picture& p, const fs::path& path,
     else
         std::snprintf(measures, sizeof measures, "\t%s\t-\t-\t-\t-", robust ? "robust" : "classic");
     const std::string line = start + list_field(path.string()) + measures + "\n";
-    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+    if (std::fputs(line.c_str(), list_) >= 0 && std::fflush(list_) == 0) return;
     if (!list_failed_) report_.problem(std::string("standard output: ") + std::strerror(errno));
     list_failed_ = lost_ = true;
 }

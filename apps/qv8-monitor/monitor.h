@@ -1,8 +1,10 @@
-// The monitor: samples in, every picture found saved as the receiver decodes it.
+// The monitor: samples in, every picture found decoded and saved, one line per picture on
+// the list (standard output).
 #pragma once
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -12,14 +14,15 @@
 #include "apps/qv8-monitor/report.h"
 #include "dsp/detector.h"
 #include "dsp/robust.h"
-#include "receiver/picture_window.h"
+#include "receiver/receiver.h"
 
 namespace monitor {
 
 struct Settings {
     std::filesystem::path out; // absolute
-    picture_window::Format format = picture_window::Format::png;
-    picture_window::Demod demod = picture_window::Demod::classic;
+    receiver::Format format = receiver::Format::png;
+    receiver::Demod demod = receiver::Demod::classic;
+    receiver::Settings decoder;
     std::vector<std::string> exec; // program and its arguments; empty for none
     std::string stem;              // file or pipe input: the names' stem
     bool live = false;             // names from the clock instead
@@ -34,7 +37,8 @@ std::string list_field(const std::string& path);
 
 class Monitor {
   public:
-    Monitor(double rate, const Settings& settings, Report& report);
+    // list: where a line per saved picture goes (start, lines, path; tab-separated).
+    Monitor(double rate, const Settings& settings, Report& report, std::FILE* list = stdout);
     void feed(const uint8_t* samples, size_t count);
     void finish(); // the input has ended: a picture in progress is saved
     bool receiving() const { return detector_.receiving(); }
@@ -49,8 +53,8 @@ class Monitor {
     void keep_history(const uint8_t* samples, size_t count);
     void take(const detector::Event& event);
     void save(const detector::Picture& picture);
-    bool paint_window(const detector::Picture& picture, demod::Picture& measured,
-                      std::string& error);
+    std::optional<receiver::Window> decode(const detector::Picture& picture,
+                                           demod::Picture& measured, std::string& error);
     std::filesystem::path name_for(const detector::Picture& picture) const;
     void run_command(const std::filesystem::path& picture);
     void list(const detector::Picture& picture, const std::filesystem::path& path,
@@ -59,6 +63,7 @@ class Monitor {
     double rate_;
     Settings settings_;
     Report& report_;
+    std::FILE* list_;
     detector::Detector detector_;
     std::vector<detector::Event> events_;
 

@@ -1,9 +1,13 @@
 // DOS services over the Linux file system, with DOS name rules: trailing blanks are
 // ignored, "\" separates directories, each name is looked up case-insensitively in its
-// directory, and new files are created with upper-case names.
+// directory, and new files are created with upper-case names. Relative names are found in
+// the DOS's root folder; in-memory files, as an emulator's virtual drive holds them, are
+// found there before the folder's own.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -54,6 +58,25 @@ enum : int {
     ERROR_NEGATIVE_SEEK = 131
 };
 
+// The folder relative names are found in: the process's working folder until set (as the
+// program runs), or another, so that nothing depends on the working folder. Kept by reset().
+void set_root(const std::string& folder); // empty: the working folder
+const std::string& root();
+
+// In-memory files in the root, found by name as the folder's files are and before them.
+// A read-only one refuses to be opened for writing or created over; a writable one starts
+// with `bytes` and collects what is written to it. Neither is renamed or removed through
+// DOS, nor listed by directory searches; reset() removes them all.
+enum class MemoryAccess { read_only, writable };
+void add_memory_file(std::string_view name, std::vector<uint8_t> bytes,
+                     MemoryAccess access = MemoryAccess::read_only);
+// A host file shown read-only under a name in the root, as an emulator mounts one: read
+// from disk as it is read, never copied; it counts as a read-only memory file.
+void add_host_file(std::string_view name, const std::string& host_path);
+bool is_memory_file(const char* name);
+std::vector<uint8_t> memory_file_bytes(const char* name); // empty when there is none
+void remove_memory_files();
+
 // The Linux path a DOS name refers to (existing entries found case-insensitively;
 // a missing last component keeps its spelling, upper-cased).
 std::string resolve(const char* name);
@@ -83,7 +106,8 @@ int findnext(ffblk* block);
 
 const char* getenv(const char* name);
 
-// Power-on: every handle closed, no error recorded, no search open, the arena free.
+// Power-on: every handle closed, no error recorded, no search open, no memory file, the
+// arena free.
 void reset();
 
 // Conventional memory: a 640 KB arena handed out in 16-byte paragraphs.

@@ -1,7 +1,11 @@
 // DOS name rules and resets shared by the file, search, memory and error parts of the DOS layer.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos::detail {
 
@@ -12,9 +16,19 @@ struct Resolved {
     bool parent_found = true;
 };
 Resolved resolve_name(std::string_view name);
+std::string root_directory(); // the root folder as a path to open: "." for the working one
 
 // The DOS wildcard match of one 8.3 name, name and extension parts compared separately.
 bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// An in-memory file; handles share it, its lock guards the bytes.
+struct MemoryFile {
+    std::mutex lock;
+    std::vector<uint8_t> bytes;
+    bool writable = false;
+    std::string host_path; // a mounted host file: read from there instead
+};
+std::shared_ptr<MemoryFile> find_memory_file(std::string_view name); // null when none
 
 void reset_searches(); // forgets every directory search
 void reset_memory();   // frees the whole arena

@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace dos {
 namespace {
@@ -25,12 +29,17 @@ std::atomic<int> last_error{0};
 // usual FILES=20 a program has 15 handles of its own.
 constexpr int first_handle = 5;
 constexpr int handle_count = 15;
+
+// An open file: a Linux descriptor, or a memory file with the handle's own position.
+struct Handle {
+    int fd = -1;
+    std::shared_ptr<detail::MemoryFile> memory;
+    size_t position = 0;
+    bool writing = false;
+    bool open() const { return fd != -1 || memory; }
+};
 std::mutex handles_mutex;
-std::array<int, handle_count> handle_fds = [] {
-    std::array<int, handle_count> fds;
-    fds.fill(-1);
-    return fds;
-}();
+std::array<Handle, handle_count> handles;
 
 int dos_code_of(int err, bool parent_found) {
     switch (err) {
@@ -77,28 +86,84 @@ int fail_errno(int err, bool parent_found = true) {
     return fail(dos_code_of(err, parent_found));
 }
 
-// The descriptor slot of a handle, or null; the caller holds handles_mutex.
-int* slot_of(int handle) {
+// The slot of a handle, or null; the caller holds handles_mutex.
+Handle* slot_of(int handle) {
     int slot = handle - first_handle;
-    return slot >= 0 && slot < handle_count ? &handle_fds[slot] : nullptr;
+    return slot >= 0 && slot < handle_count ? &handles[size_t(slot)] : nullptr;
 }
 
+// The descriptor of a handle to a Linux file, or -1.
 int fd_of(int handle) {
     std::lock_guard lock(handles_mutex);
-    int* slot = slot_of(handle);
-    return slot ? *slot : -1;
+    Handle* slot = slot_of(handle);
+    return slot ? slot->fd : -1;
 }
 
-// Gives the descriptor a DOS handle; closes it when every handle is taken.
-int take_handle(int fd) {
+// Gives the open file a DOS handle; closes it when every handle is taken.
+int take_handle(Handle opened) {
     std::lock_guard lock(handles_mutex);
-    for (int slot = 0; slot < handle_count; ++slot) {
-        if (handle_fds[slot] != -1) continue;
-        handle_fds[slot] = fd;
-        return first_handle + slot;
+    for (Handle& slot : handles) {
+        if (slot.open()) continue;
+        slot = std::move(opened);
+        return first_handle + int(&slot - handles.data());
     }
-    ::close(fd);
+    if (opened.fd != -1) ::close(opened.fd);
     return fail(ERROR_TOO_MANY_OPEN_FILES);
+}
+
+// Runs op on the handle when it is open on a memory file, holding the handles and the
+// file; nothing when it is not one.
+template <typename Op> std::optional<long> on_memory_file(int handle, Op op) {
+    std::lock_guard lock(handles_mutex);
+    Handle* slot = slot_of(handle);
+    if (!slot || !slot->memory) return std::nullopt;
+    std::lock_guard file_lock(slot->memory->lock);
+    return op(*slot, slot->memory->bytes);
+}
+
+// A read-only memory file opens for reading only, as a file with DOS's read-only attribute.
+int open_memory_file(std::shared_ptr<detail::MemoryFile> file, int flags) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (writing && !file->writable) return fail(ERROR_ACCESS_DENIED);
+    if (!file->host_path.empty()) {
+        const int fd =
+            ::open(file->host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        return fd < 0 ? fail_errno(errno) : take_handle(Handle{fd, nullptr, 0, false});
+    }
+    if (flags & O_TRUNC) {
+        std::lock_guard lock(file->lock);
+        file->bytes.clear();
+    }
+    return take_handle(Handle{-1, std::move(file), 0, writing});
+}
+
+long read_memory(Handle& h, const std::vector<uint8_t>& bytes, void* buf, unsigned len) {
+    const size_t n =
+        h.position < bytes.size() ? std::min<size_t>(len, bytes.size() - h.position) : 0;
+    std::copy_n(bytes.begin() + long(h.position), n, static_cast<uint8_t*>(buf));
+    h.position += n;
+    return long(n);
+}
+
+// Writing nothing ends the file at the position, as DOS does.
+long write_memory(Handle& h, std::vector<uint8_t>& bytes, const void* buf, unsigned len) {
+    if (!h.writing) return fail(ERROR_ACCESS_DENIED);
+    if (len == 0) {
+        bytes.resize(h.position);
+        return 0;
+    }
+    if (bytes.size() < h.position + len) bytes.resize(h.position + len);
+    const auto* from = static_cast<const uint8_t*>(buf);
+    std::copy(from, from + len, bytes.begin() + long(h.position));
+    h.position += len;
+    return long(len);
+}
+
+long seek_memory(Handle& h, const std::vector<uint8_t>& bytes, long offset, int whence) {
+    const long origin = whence == 0 ? 0 : whence == 1 ? long(h.position) : long(bytes.size());
+    if (origin + offset < 0) return fail(ERROR_NEGATIVE_SEEK);
+    h.position = size_t(origin + offset);
+    return long(h.position);
 }
 
 // Opens a resolved name; directories are refused as DOS refuses them. O_NONBLOCK keeps
@@ -106,6 +171,8 @@ int take_handle(int fd) {
 // A file without its owner's write bit is read-only, as DOS's read-only attribute, which
 // binds every process (root too): it opens for reading only, and is never truncated.
 int open_resolved(const char* name, int flags) {
+    if (auto memory = detail::find_memory_file(name ? name : ""))
+        return open_memory_file(std::move(memory), flags);
     detail::Resolved file = detail::resolve_name(name ? name : "");
     int fd =
         ::open(file.path.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -121,7 +188,7 @@ int open_resolved(const char* name, int flags) {
         ::close(fd);
         return fail_errno(err);
     }
-    return take_handle(fd);
+    return take_handle(Handle{fd, nullptr, 0, false});
 }
 
 // DOS moves the whole count unless the file ends (read) or the disk fills (write):
@@ -182,6 +249,10 @@ int creat(const char* name) {
 }
 
 int read(int handle, void* buf, unsigned len) {
+    const auto read = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
+        return read_memory(h, bytes, buf, len);
+    });
+    if (read) return int(*read);
     return transfer_all(handle, len, [buf](int fd, size_t at, size_t n) {
         return ::read(fd, static_cast<char*>(buf) + at, n);
     });
@@ -189,6 +260,10 @@ int read(int handle, void* buf, unsigned len) {
 
 // Writing nothing ends the file at the handle's position, as DOS does.
 int write(int handle, const void* buf, unsigned len) {
+    const auto written = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
+        return write_memory(h, bytes, buf, len);
+    });
+    if (written) return int(*written);
     if (len == 0) return truncate_here(handle);
     return transfer_all(handle, len, [buf](int fd, size_t at, size_t n) {
         return ::write(fd, static_cast<const char*>(buf) + at, n);
@@ -196,17 +271,21 @@ int write(int handle, const void* buf, unsigned len) {
 }
 
 int close(int handle) {
-    int fd;
+    Handle closed;
     {
         std::lock_guard lock(handles_mutex);
-        int* slot = slot_of(handle);
-        if (!slot || *slot == -1) return fail(ERROR_INVALID_HANDLE);
-        fd = std::exchange(*slot, -1);
+        Handle* slot = slot_of(handle);
+        if (!slot || !slot->open()) return fail(ERROR_INVALID_HANDLE);
+        closed = std::exchange(*slot, Handle{});
     }
-    return ::close(fd) == 0 ? 0 : fail_errno(errno);
+    if (closed.memory) return 0;
+    return ::close(closed.fd) == 0 ? 0 : fail_errno(errno);
 }
 
 long filelength(int handle) {
+    const auto length = on_memory_file(
+        handle, [](Handle&, std::vector<uint8_t>& bytes) { return long(bytes.size()); });
+    if (length) return *length;
     int fd = fd_of(handle);
     if (fd < 0) return fail(ERROR_INVALID_HANDLE);
     struct stat st;
@@ -216,16 +295,21 @@ long filelength(int handle) {
 
 long lseek(int handle, long offset, int whence) {
     static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (whence < 0 || whence > 2) return fail(ERROR_INVALID_FUNCTION);
+    const auto sought = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
+        return seek_memory(h, bytes, offset, whence);
+    });
+    if (sought) return *sought;
     int fd = fd_of(handle);
     if (fd < 0) return fail(ERROR_INVALID_HANDLE);
-    if (whence < 0 || whence > 2) return fail(ERROR_INVALID_FUNCTION);
     off_t position = ::lseek(fd, off_t(offset), origins[whence]);
     if (position < 0) return fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : dos_code_of(errno, true));
     return long(position);
 }
 
-// DOS never replaces an existing file by renaming onto it.
+// DOS never replaces an existing file by renaming onto it. Memory files stay as they are.
 int rename(const char* from, const char* to) {
+    if (is_memory_file(from) || is_memory_file(to)) return fail(ERROR_ACCESS_DENIED);
     detail::Resolved source = detail::resolve_name(from ? from : "");
     detail::Resolved target = detail::resolve_name(to ? to : "");
     int done =
@@ -237,6 +321,7 @@ int rename(const char* from, const char* to) {
 }
 
 int unlink(const char* name) {
+    if (is_memory_file(name)) return fail(ERROR_ACCESS_DENIED);
     detail::Resolved file = detail::resolve_name(name ? name : "");
     if (::unlink(file.path.c_str()) == 0) return 0;
     return fail_errno(errno, file.parent_found);
@@ -254,9 +339,11 @@ const char* getenv(const char* name) {
 void reset() {
     {
         std::lock_guard lock(handles_mutex);
-        for (int& fd : handle_fds)
-            if (fd != -1) ::close(std::exchange(fd, -1));
+        for (Handle& h : handles)
+            if (const Handle closed = std::exchange(h, Handle{}); closed.fd != -1)
+                ::close(closed.fd);
     }
+    remove_memory_files();
     last_error = 0;
     detail::reset_searches();
     detail::reset_memory();

@@ -113,7 +113,7 @@ struct Pattern {
 
 Pattern split_pattern(std::string_view pattern) {
     size_t cut = pattern.find_last_of("\\/");
-    if (cut == std::string_view::npos) return {".", std::string(pattern)};
+    if (cut == std::string_view::npos) return {detail::root_directory(), std::string(pattern)};
     std::string dir(pattern.substr(0, cut + 1));
     return {detail::resolve_name(dir).path, std::string(pattern.substr(cut + 1))};
 }
@@ -146,7 +146,7 @@ void detail::reset_searches() {
 int findfirst(const char* pattern, ffblk* block, int attrib) {
     set_block_id(block, 0);
     Pattern where = split_pattern(pattern ? pattern : "");
-    if (where.dir.empty()) where.dir = ".";
+    if (where.dir.empty()) where.dir = detail::root_directory();
     std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(where.dir.c_str()), ::closedir);
     if (!listing) return detail::fail(ERROR_PATH_NOT_FOUND);
     std::lock_guard lock(searches_mutex);

@@ -62,13 +62,20 @@ std::string upper_case(std::string s) {
     return s;
 }
 
+std::string root_folder; // empty: the working folder
+
 } // namespace
+
+std::string root_directory() {
+    return root_folder.empty() ? "." : root_folder;
+}
 
 Resolved resolve_name(std::string_view name) {
     name = trim_trailing_blanks(name);
     bool absolute = !name.empty() && is_separator(name.front());
     std::vector<std::string> parts = components(name);
-    Resolved result{absolute ? "/" : "", true};
+    if (parts.empty() && !absolute) return {};
+    Resolved result{absolute ? "/" : root_folder, true};
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
         std::string dir = result.path.empty() ? "." : result.path;
@@ -151,6 +158,14 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 } // namespace dos::detail
 
 namespace dos {
+
+void set_root(const std::string& folder) {
+    detail::root_folder = folder;
+}
+
+const std::string& root() {
+    return detail::root_folder;
+}
 
 std::string resolve(const char* name) {
     return detail::resolve_name(name ? name : "").path;

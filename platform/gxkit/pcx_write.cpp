@@ -1,5 +1,5 @@
 // Writing a screen rectangle as a version 5, 256-colour PCX file. The file is built beside
-// the target and renamed over it only when complete.
+// the target and renamed over it only when complete; a memory file is written in place.
 #include "platform/dos/dos.h"
 // dos.h before the system headers: their O_ macros would hide its open modes.
 #include <dirent.h>
@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,10 +133,31 @@ class TempFile {
     bool committed_ = false;
 };
 
+// Writes all of the bytes or fails: to a Linux file, or through a DOS handle.
+using WriteAll = std::function<bool(const uint8_t* bytes, unsigned count)>;
+
+WriteAll to_descriptor(int fd) {
+    return [fd](const uint8_t* bytes, unsigned count) {
+        for (unsigned done = 0; done < count;) {
+            const ssize_t n = ::write(fd, bytes + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += unsigned(n);
+        }
+        return true;
+    };
+}
+
+WriteAll to_dos_handle(int handle) {
+    return [handle](const uint8_t* bytes, unsigned count) {
+        return dos::write(handle, bytes, count) == int(count);
+    };
+}
+
 // Output gathered in the work area; the first failure sticks.
 class FileWriter {
   public:
-    explicit FileWriter(int fd) : fd_(fd) {}
+    explicit FileWriter(WriteAll write_all) : write_all_(std::move(write_all)) {}
 
     void put(uint8_t byte) {
         if (pos_ == area_.size) flush();
@@ -152,18 +174,11 @@ class FileWriter {
 
   private:
     void flush() {
-        for (unsigned done = 0; ok_ && done < pos_;) {
-            const ssize_t n = ::write(fd_, area_.data + done, pos_ - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                ok_ = false;
-            else
-                done += unsigned(n);
-        }
+        if (ok_ && pos_ > 0) ok_ = write_all_(area_.data, pos_);
         pos_ = 0;
     }
 
-    int fd_;
+    WriteAll write_all_;
     const detail::WorkArea& area_ = detail::work_area();
     unsigned pos_ = 0;
     bool ok_ = true;
@@ -231,6 +246,26 @@ bool unwritable(const std::string& path) {
     return S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0;
 }
 
+int write_file(const char* name, int x1, int y1, int x2, int y2) {
+    const std::string target = dos::resolve(name);
+    if (target.empty() || target.back() == '/' || unwritable(target)) return gxERR_OPEN;
+    TempFile file(target);
+    if (!file.created()) return gxERR_OPEN;
+    FileWriter out(to_descriptor(file.fd()));
+    write_picture(out, x1, y1, x2, y2);
+    if (!out.finish() || !file.commit()) return gxERR_WRITE;
+    return gxSUCCESS;
+}
+
+int write_memory_file(const char* name, int x1, int y1, int x2, int y2) {
+    const int handle = dos::creat(name);
+    if (handle < 0) return gxERR_OPEN;
+    FileWriter out(to_dos_handle(handle));
+    write_picture(out, x1, y1, x2, y2);
+    const bool written = out.finish();
+    return dos::close(handle) == 0 && written ? gxSUCCESS : gxERR_WRITE;
+}
+
 } // namespace
 
 int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
@@ -238,15 +273,8 @@ int pcxDisplayFile(const char* name, int x1, int y1, int x2, int y2, int page) {
     const vga::Screen& screen = vga::screen();
     if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= screen.width || y2 >= screen.height)
         return gxERR_SIZE;
-    const std::string target = dos::resolve(name);
-    if (target.empty() || target.back() == '/' || unwritable(target)) return gxERR_OPEN;
-
-    TempFile file(target);
-    if (!file.created()) return gxERR_OPEN;
-    FileWriter out(file.fd());
-    write_picture(out, x1, y1, x2, y2);
-    if (!out.finish() || !file.commit()) return gxERR_WRITE;
-    return gxSUCCESS;
+    return dos::is_memory_file(name) ? write_memory_file(name, x1, y1, x2, y2)
+                                     : write_file(name, x1, y1, x2, y2);
 }
 
 } // namespace gx

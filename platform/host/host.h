@@ -105,7 +105,9 @@ void reset();
 // A setting the program cannot use: "qv8: message" on stderr, exit status 2.
 [[noreturn]] void bad_setting(const std::string& message);
 
-// Writes a frame to an 8-bit paletted PNG (PLTE from the DAC, v -> (v*255+31)/63).
+// A frame as an 8-bit paletted PNG (PLTE from the DAC, v -> (v*255+31)/63): its bytes
+// (empty when it cannot be encoded), or written to a file.
+std::vector<uint8_t> png_bytes(const Frame& frame);
 bool write_png(const Frame& frame, const std::string& path);
 
 } // namespace host

@@ -4,14 +4,22 @@
 #include <png.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/host/host.h"
 
 namespace host {
 namespace {
 
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void nothing_to_flush(png_structp) {}
+
 // libpng reports errors by longjmp; nothing here has a destructor to skip.
-bool write_rows(FILE* file, const Frame& s) {
+bool write_rows(std::vector<uint8_t>& bytes, const Frame& s) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -19,7 +27,7 @@ bool write_rows(FILE* file, const Frame& s) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, append_bytes, nothing_to_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height),
                  8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -38,11 +46,18 @@ bool write_rows(FILE* file, const Frame& s) {
 
 } // namespace
 
+std::vector<uint8_t> png_bytes(const Frame& s) {
+    std::vector<uint8_t> bytes;
+    if (s.width <= 0 || s.height <= 0 || !s.pixels || !s.dac || !write_rows(bytes, s)) return {};
+    return bytes;
+}
+
 bool write_png(const Frame& s, const std::string& path) {
-    if (s.width <= 0 || s.height <= 0 || !s.pixels || !s.dac) return false;
+    const std::vector<uint8_t> bytes = png_bytes(s);
+    if (bytes.empty()) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool written = write_rows(file, s);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fclose(file) == 0 && written;
     if (!written) std::remove(path.c_str());
     return written;

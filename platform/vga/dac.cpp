@@ -95,7 +95,7 @@ const uint8_t ega_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0
 
 // The mode 13h palette: the 16 EGA colours, 16 grays, then 24 hues at three
 // saturations in each of three brightnesses, and 8 blacks.
-void load_default_palette() {
+host::Palette default_palette() {
     static const uint8_t grays[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // Per brightness, per saturation: the five steps from the weakest to the full component.
     static const uint8_t steps[3][3][5] = {
@@ -105,7 +105,7 @@ void load_default_palette() {
     // Which of weakest, rising, falling, full each of red, green, blue takes, per sixth.
     static const int pattern[6][3] = {{1, 0, 3}, {3, 0, 2}, {3, 1, 0},
                                       {2, 3, 0}, {0, 3, 1}, {0, 2, 3}};
-    auto& dac = screen().dac;
+    host::Palette dac{};
     for (int k = 0; k < 16; ++k)
         dac[k] = {ega_colours[k][0], ega_colours[k][1], ega_colours[k][2]};
     for (int k = 0; k < 16; ++k)
@@ -123,8 +123,11 @@ void load_default_palette() {
                                                      static_cast<uint8_t>(pick[pattern[sixth][1]]),
                                                      static_cast<uint8_t>(pick[pattern[sixth][2]])};
             }
-    for (; entry < 256; ++entry)
-        dac[static_cast<size_t>(entry)] = {0, 0, 0};
+    return dac; // the 8 blacks are left as they start
+}
+
+void load_default_palette() {
+    screen().dac = default_palette();
     screen().changed = true;
 }
 

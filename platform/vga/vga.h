@@ -58,7 +58,9 @@ inline constexpr uint16_t DAC_DATA = 0x3C9;
 void write_dac(uint8_t first, const uint8_t* rgb, size_t count);
 void read_dac(uint8_t first, uint8_t* rgb, size_t count);
 
-// Loads the standard VGA default palette (256 entries) into the DAC, as a mode set does.
+// The standard VGA default palette (256 entries), and loading it into the DAC, as a mode
+// set does.
+host::Palette default_palette();
 void load_default_palette();
 
 // Its first 16 entries: the EGA colours (6-bit red, green, blue).

@@ -11,7 +11,6 @@
 
 #include "audio/audio_input.h"
 #include "audio/voc_writer.h"
-#include "receiver/picture_window.h"
 #include "tests/unit/test_support.h"
 #include "tests/unit/voc_fixture.h"
 
@@ -52,7 +51,7 @@ std::vector<uint8_t> read_all(audio_input::Source& source) {
 
 // A 16-bit stereo WAV: the first channel is taken.
 TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes wav = {'R', 'I', 'F', 'F', 44, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
                  ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
                  2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  8,    0,   0,   0};
@@ -60,9 +59,9 @@ TEST(AudioInput, ReadsTheFirstChannelOfAWav) {
         wav.push_back(uint8_t(v));
         wav.push_back(uint8_t(v >> 8));
     }
-    test_support::write_file("a.wav", wav);
+    test_support::write_file(folder / "a.wav", wav);
     std::string error;
-    auto source = audio_input::open("a.wav", {}, error);
+    auto source = audio_input::open(folder / "a.wav", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(read_all(*source), (Bytes{129, 0}));
@@ -151,13 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AudioInput, AVocCutInsideABlockIsReadUpToTheCut) {
-    test_support::TempFolder folder;
+    const test_support::DosRoot folder;
     Bytes voc = voc_fixture::voc_header();
     voc_fixture::add_type1(voc, 173, Bytes(100, 140));
     voc.resize(voc.size() - 40);
-    test_support::write_file("a.voc", voc);
+    test_support::write_file(folder / "a.voc", voc);
     std::string error;
-    auto source = audio_input::open("a.voc", {}, error);
+    auto source = audio_input::open(folder / "a.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(read_all(*source).size(), 60u);
     EXPECT_NE(source->error(), "");
@@ -181,18 +180,15 @@ TEST(AudioInput, RefusesWhatIsNoSoundWithTheCause) {
     }
 }
 
-// The samples written as a voice file read back the same, at their own rate.
-TEST(AudioInput, VocWriterKeepsSamplesAndRate) {
-    test_support::TempFolder folder;
+// The samples made into a voice file read back the same, at their own rate.
+TEST(AudioInput, VocFileInBlocksKeepsSamplesAndRate) {
+    const test_support::DosRoot folder;
     Bytes samples(3000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint8_t(i * 7);
-    audio_input::VocWriter writer;
-    ASSERT_TRUE(writer.open("b.voc", 44100));
-    writer.add(samples.data(), samples.size());
-    ASSERT_TRUE(writer.close());
+    test_support::write_file(folder / "b.voc", audio_input::voc_file_in_blocks(samples, 44100));
     std::string error;
-    auto source = audio_input::open("b.voc", {}, error);
+    auto source = audio_input::open(folder / "b.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(read_all(*source), samples);

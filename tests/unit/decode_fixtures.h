@@ -43,10 +43,10 @@ inline void square(Bytes& s, int half, int cycles) {
 
 using program_state::reset_decoder_state;
 
-// Writes the file as SOUND.VOC and opens it for the reader as the decoder does, up to and
-// including the file header.
+// Writes the file as SOUND.VOC in the DOS's root and opens it for the reader as the decoder
+// does, up to and including the file header.
 inline void open_reader(const Bytes& file) {
-    write_file("SOUND.VOC", file);
+    write_file(std::filesystem::path(dos::root()) / "SOUND.VOC", file);
     qv::fp1 = dos::open("SOUND.VOC", dos::O_RDONLY);
     EXPECT_GE(qv::fp1, 0);
     qv::count_buff = 2000;
@@ -56,17 +56,17 @@ inline void open_reader(const Bytes& file) {
     qv::read_file_header();
 }
 
-// The receiver's screen after start-up, in memory, with a fresh current folder.
+// The receiver's screen after start-up, in memory, with a fresh folder as the DOS's root.
 class DecodeTest : public testing::Test {
   protected:
     void SetUp() override { test_support::headless_screen(); }
     // Writes the file as TEMP.VOC and decodes it.
-    static void decode(const Bytes& file) {
-        write_file("TEMP.VOC", file);
+    void decode(const Bytes& file) const {
+        write_file(folder / "TEMP.VOC", file);
         std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC     ");
         qv::pix64();
     }
-    test_support::TempFolder folder;
+    test_support::DosRoot folder;
 };
 
 } // namespace decode_fixtures

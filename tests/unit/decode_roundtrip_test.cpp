@@ -131,11 +131,14 @@ TEST_F(RoundTrip, CheckerboardEdgesWhereTheyBelong) {
 TEST_F(RoundTrip, FileWrittenBySoxDecodesTheSame) {
     if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
     const auto bars = gray_bars();
-    write_file("OURS.VOC", audio_input::voc_file(encoder::signal(bars, 12000, false), 12000));
-    ASSERT_EQ(std::system("sox OURS.VOC ours.wav && "
-                          "sox ours.wav -r 12000 -c 1 -b 8 -e unsigned-integer SOX.VOC"),
+    write_file(folder / "OURS.VOC",
+               audio_input::voc_file(encoder::signal(bars, 12000, false), 12000));
+    const std::string in = "cd '" + folder.path().string() + "' && ";
+    ASSERT_EQ(std::system((in + "sox OURS.VOC ours.wav && "
+                                "sox ours.wav -r 12000 -c 1 -b 8 -e unsigned-integer SOX.VOC")
+                              .c_str()),
               0);
-    const Bytes theirs = test_support::read_file("SOX.VOC");
+    const Bytes theirs = test_support::read_file(folder / "SOX.VOC");
     ASSERT_GT(theirs.size(), 32u);
     EXPECT_EQ(theirs[26], 1) << "a type-1 block";
 

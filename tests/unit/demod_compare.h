@@ -5,28 +5,23 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/voc_writer.h"
 #include "decode_fixtures.h"
 #include "demod_signals.h"
 #include "dsp/robust.h"
+#include "receiver/receiver.h"
 
 namespace demod_compare {
 
 constexpr int first_line_row = 2; // window row of picture line 0 (screen row 103)
 
-// The receiver's decoder run on the headless screen as qv8-decode runs it.
+// The classic decoder's window as qv8-decode makes it; an unpainted one when nothing was
+// decoded.
 inline std::vector<uint8_t> classic_window(const std::vector<uint8_t>& samples,
                                            unsigned rate = demod_signals::rate) {
-    const test_support::TempFolder folder;
-    test_support::headless_screen();
+    std::string error;
+    const auto window = receiver::decode_classic(samples, rate, {}, error);
     decode_fixtures::reset_decoder_state();
-    test_support::write_file("TEMP.VOC", audio_input::voc_file(samples, rate));
-    std::snprintf(qv::FILE_NAME, sizeof qv::FILE_NAME, "TEMP.VOC");
-    qv::pix64();
-    decode_fixtures::reset_decoder_state();
-    return test_support::area(demod::window_left, demod::window_top,
-                              demod::window_left + demod::window_size - 1,
-                              demod::window_top + demod::window_size - 1);
+    return window ? window->entries : receiver::Window{}.entries;
 }
 
 inline std::vector<uint8_t> robust_window(const std::vector<uint8_t>& samples,

@@ -1,4 +1,5 @@
-// DOS services over a temporary folder: name rules, handles, errors, rename, search.
+// DOS services over a temporary folder as the DOS's root: name rules, handles, errors,
+// rename, search, and in-memory files.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 
@@ -16,28 +17,34 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::read_text;
-using test_support::write_text;
 
-// Each test runs in a fresh folder of its own, which is the current directory.
+// Each test runs in a fresh folder of its own, which is the DOS's root; the files it makes
+// and reads by name are that folder's.
 class DosFolder : public testing::Test {
   protected:
-    static std::vector<std::string> entries() {
+    std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator("."))
+        for (const auto& entry : fs::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    test_support::TempFolder temp;
-    const fs::path& folder = temp.path();
+    fs::path at(const std::string& name) const { return folder / name; }
+    void write_text(const std::string& name, const std::string& text = "") const {
+        test_support::write_text(at(name), text);
+    }
+    std::string read_text(const std::string& name) const {
+        return test_support::read_text(at(name));
+    }
+    test_support::DosRoot root;
+    const fs::path& folder = root.path();
 };
 
 // ---- name rules -------------------------------------------------------------------
 
 struct NameCase {
     const char* dos_name;
-    const char* linux_path; // relative to the folder
+    const char* linux_path; // in the folder
     bool absolute;          // the DOS name is given with the folder in front, SOUND style
 };
 
@@ -53,8 +60,7 @@ TEST_P(DosNames, ResolvesByDosRules) {
         write_text(name);
     const NameCase& c = GetParam();
     std::string name = c.absolute ? folder.string() + c.dos_name : c.dos_name;
-    std::string expected = c.absolute ? (folder / c.linux_path).string() : c.linux_path;
-    EXPECT_EQ(dos::resolve(name.c_str()), expected);
+    EXPECT_EQ(dos::resolve(name.c_str()), (folder / c.linux_path).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +136,7 @@ TEST_F(DosFolder, ReadOnlyHandleRefusesWrites) {
 // The owner's write bit off is DOS's read-only attribute: it binds root too.
 TEST_F(DosFolder, ReadOnlyFileOpensForReadingOnlyAndStaysAsItWas) {
     write_text("kept.voc", "old recording");
-    ::chmod("kept.voc", 0444);
+    ::chmod(at("kept.voc").c_str(), 0444);
     const std::pair<const char*, std::function<int()>> writers[] = {
         {"creat", [] { return dos::creat("KEPT.VOC"); }},
         {"open read-write", [] { return dos::open("KEPT.VOC", dos::O_RDWR); }},
@@ -173,7 +179,7 @@ class DosFailures : public DosFolder, public testing::WithParamInterface<Failure
 TEST_P(DosFailures, FailWithTheirDosError) {
     write_text("exists.txt", "x");
     write_text("other.txt", "y");
-    fs::create_directory("subdir");
+    fs::create_directory(at("subdir"));
     EXPECT_EQ(GetParam().call(), -1);
     EXPECT_EQ(dos::extended_error(), GetParam().dos_error);
 }
@@ -294,7 +300,7 @@ TEST_F(DosFolder, SearchListsOrdinary83FilesInCaseInsensitiveOrder) {
     for (const char* name : {"b.voc", "A.VOC", "c.Voc", "longname1.voc", ".voc", "two.dots.voc",
                              "sp ace.voc", "x.pcx", "plus+.voc", "sub/inner.voc"})
         write_text(name);
-    fs::create_directory("dir.voc");
+    fs::create_directory(at("dir.voc"));
     EXPECT_EQ(search("*.VOC", 0), (std::vector<std::string>{"A.VOC", "b.voc", "c.Voc"}));
     EXPECT_EQ(search("*.voc", dos::FA_DIREC),
               (std::vector<std::string>{"A.VOC", "b.voc", "c.Voc", "dir.voc"}));
@@ -308,9 +314,10 @@ TEST_F(DosFolder, SearchFillsTheBlockFromTheFile) {
     std::tm local{};
     local.tm_sec = 10, local.tm_min = 8, local.tm_hour = 7; // 2024-05-06 07:08:10 local time
     local.tm_mday = 6, local.tm_mon = 4, local.tm_year = 124, local.tm_isdst = -1;
-    fs::last_write_time("qv.cfg", fs::file_time_type::clock::from_sys(
-                                      std::chrono::system_clock::from_time_t(std::mktime(&local))));
-    ::chmod("qv.cfg", 0444);
+    fs::last_write_time(at("qv.cfg"),
+                        fs::file_time_type::clock::from_sys(
+                            std::chrono::system_clock::from_time_t(std::mktime(&local))));
+    ::chmod(at("qv.cfg").c_str(), 0444);
     dos::ffblk block;
     ASSERT_EQ(dos::findfirst("QV.CFG", &block, 0xFF), 0);
     EXPECT_STREQ(block.ff_name, "qv.cfg");
@@ -347,6 +354,120 @@ TEST_F(DosFolder, SearchesRunSideBySideAndSurviveAbandonedOnes) {
     ASSERT_EQ(dos::findnext(&vocs), 0);
     EXPECT_STREQ(vocs.ff_name, "3.voc");
     EXPECT_EQ(dos::findnext(&vocs), -1);
+}
+
+// ---- the root folder and in-memory files --------------------------------------------
+
+// Relative names are the root's, never the working folder's; absolute ones stay absolute.
+TEST_F(DosFolder, RelativeNamesAreFoundInTheRoot) {
+    write_text("temp.voc", "in the root");
+    const int h = dos::open("TEMP.VOC", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    char buf[16] = {};
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 11);
+    dos::close(h);
+    EXPECT_EQ(dos::creat("NEW.PCX") >= 5, true);
+    EXPECT_TRUE(fs::exists(at("NEW.PCX")));
+    EXPECT_FALSE(fs::exists("NEW.PCX"));
+    EXPECT_EQ(dos::resolve((folder.string() + "\\TEMP.VOC").c_str()), at("temp.voc").string());
+}
+
+// A read-only memory file is read like a file, but never written, created over, renamed or
+// removed; it hides a file of the same name in the root, and searches do not list it.
+TEST_F(DosFolder, ReadOnlyMemoryFileIsReadAsAFileAndStaysAsItIs) {
+    write_text("input.voc", "on disk");
+    dos::add_memory_file("INPUT.VOC", {'0', '1', '2', '3', '4', '5'});
+    const int h = dos::open("input.voc  ", dos::O_RDONLY | dos::O_BINARY);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::filelength(h), 6);
+    char buf[8] = {};
+    EXPECT_EQ(dos::read(h, buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 2); // short at the end, then nothing
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 0);
+    EXPECT_EQ(dos::lseek(h, -3, 2), 3);
+    EXPECT_EQ(dos::read(h, buf, 1), 1);
+    EXPECT_EQ(buf[0], '3');
+    EXPECT_EQ(dos::lseek(h, -9, 1), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(dos::write(h, "x", 1), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::close(h), 0);
+
+    const std::pair<const char*, std::function<int()>> changes[] = {
+        {"creat", [] { return dos::creat("INPUT.VOC"); }},
+        {"open read-write", [] { return dos::open("INPUT.VOC", dos::O_RDWR); }},
+        {"rename", [] { return dos::rename("INPUT.VOC", "OTHER.VOC"); }},
+        {"rename onto", [] { return dos::rename("OTHER.VOC", "INPUT.VOC"); }},
+        {"unlink", [] { return dos::unlink("INPUT.VOC"); }}};
+    write_text("OTHER.VOC");
+    for (const auto& [what, change] : changes) {
+        EXPECT_EQ(change(), -1) << what;
+        EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED) << what;
+    }
+    EXPECT_EQ(dos::memory_file_bytes("INPUT.VOC"),
+              (std::vector<uint8_t>{'0', '1', '2', '3', '4', '5'}));
+    EXPECT_EQ(read_text("input.voc"), "on disk");
+    dos::ffblk block;
+    ASSERT_EQ(dos::findfirst("*.VOC", &block, 0), 0);
+    EXPECT_STREQ(block.ff_name, "input.voc"); // the file on disk, in case-insensitive order
+    ASSERT_EQ(dos::findnext(&block), 0);
+    EXPECT_STREQ(block.ff_name, "OTHER.VOC");
+}
+
+// A writable memory file collects what is written, as a file would hold it; each handle
+// has its own position.
+TEST_F(DosFolder, WritableMemoryFileCollectsWhatIsWritten) {
+    dos::add_memory_file("OUT.PCX", {'o', 'l', 'd'}, dos::MemoryAccess::writable);
+    const int reader = dos::open("OUT.PCX", dos::O_RDONLY);
+    const int h = dos::creat("out.pcx");
+    ASSERT_GE(h, 5);
+    ASSERT_GE(reader, 5);
+    EXPECT_EQ(dos::filelength(h), 0);
+    EXPECT_EQ(dos::write(h, "0123456789", 10), 10);
+    EXPECT_EQ(dos::lseek(h, 12, 0), 12);
+    EXPECT_EQ(dos::write(h, "ab", 2), 2); // past the end: the gap holds zeros
+    EXPECT_EQ(dos::lseek(h, 4, 0), 4);
+    EXPECT_EQ(dos::write(h, "X", 1), 1);
+    char buf[4] = {};
+    EXPECT_EQ(dos::read(reader, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "012");
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(dos::close(reader), 0);
+    EXPECT_EQ(
+        dos::memory_file_bytes("OUT.PCX"),
+        (std::vector<uint8_t>{'0', '1', '2', '3', 'X', '5', '6', '7', '8', '9', 0, 0, 'a', 'b'}));
+    const int again = dos::open("OUT.PCX", dos::O_RDWR);
+    EXPECT_EQ(dos::lseek(again, 2, 0), 2);
+    EXPECT_EQ(dos::write(again, "", 0), 0); // writing nothing ends the file here
+    dos::close(again);
+    EXPECT_EQ(dos::memory_file_bytes("OUT.PCX"), (std::vector<uint8_t>{'0', '1'}));
+    EXPECT_TRUE(entries().empty());
+}
+
+// A host file shown under a DOS name is read from disk and never written.
+TEST_F(DosFolder, HostFileIsReadUnderItsDosName) {
+    const test_support::DosRoot elsewhere;
+    test_support::write_text(elsewhere / "a long name.voc", "sound");
+    dos::add_host_file("INPUT.VOC", (elsewhere / "a long name.voc").string());
+    const int h = dos::open("input.voc", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    char buf[8] = {};
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 5);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(dos::open("INPUT.VOC", dos::O_RDWR), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
+}
+
+TEST_F(DosFolder, ResetRemovesMemoryFilesAndKeepsTheRoot) {
+    dos::add_memory_file("A.VOC", {1});
+    const int h = dos::open("A.VOC", dos::O_RDONLY);
+    ASSERT_GE(h, 5);
+    dos::reset();
+    EXPECT_FALSE(dos::is_memory_file("A.VOC"));
+    EXPECT_EQ(dos::open("A.VOC", dos::O_RDONLY), -1);
+    EXPECT_EQ(dos::close(h), -1); // the handle went with the reset
+    EXPECT_EQ(dos::root(), folder.string());
 }
 
 } // namespace

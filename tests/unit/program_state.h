@@ -3,22 +3,15 @@
 #pragma once
 #include <cstdio>
 
-#include "src/decode/pix_bw64.h"
-#include "src/decode/pix_stuf.h"
+#include "receiver/receiver.h"
 #include "src/qv.h"
 
 namespace program_state {
 
-// What the decoder carries from one decode to the next, as at program start.
+// What the decoder carries from one decode to the next, and its settings, as at program
+// start: the receiver's own reset.
 inline void reset_decoder_state() {
-    qv::horiz_pulse = 0;
-    qv::vert_pulse = 0;
-    qv::skipping = 0;
-    qv::pixel_on_off = 1;
-    qv::n6 = qv::n9 = qv::timep = qv::timen = 0;
-    qv::sync = 1350;
-    qv::black = 1500;
-    qv::increment = 12;
+    receiver::start_decoder(receiver::Settings{});
 }
 
 // Every shared global as the program starts with it.

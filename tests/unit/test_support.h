@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
@@ -82,27 +83,40 @@ inline std::vector<uint8_t> area(int left, int top, int right, int bottom) {
     return out;
 }
 
-// A fresh empty folder that is the current directory for the lifetime of the object.
-class TempFolder {
+// A fresh empty folder that is the emulated DOS's root for the lifetime of the object: the
+// program finds its files there, and the process's working folder is left alone.
+class DosRoot {
   public:
-    TempFolder() {
+    DosRoot() {
         char pattern[] = "/tmp/qv8-test-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
         path_ = pattern;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+        old_root_ = dos::root();
+        dos::set_root(path_.string());
     }
-    ~TempFolder() {
-        std::filesystem::current_path(old_);
+    ~DosRoot() {
+        dos::set_root(old_root_);
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    DosRoot(const DosRoot&) = delete;
+    DosRoot& operator=(const DosRoot&) = delete;
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   private:
     std::filesystem::path path_;
+    std::string old_root_;
+};
+
+// A DosRoot that is the current directory too, for tests that still name their own files
+// relative to it.
+class TempFolder : public DosRoot {
+  public:
+    TempFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+    ~TempFolder() { std::filesystem::current_path(old_); }
+
+  private:
     std::filesystem::path old_;
 };
 

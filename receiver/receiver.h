@@ -1,0 +1,77 @@
+// The receiver as the tools use it: a picture is a value, the 257 x 257 picture window and
+// the palette it is shown with. It is decoded by the program's own decoder ("classic", run
+// unchanged on the headless machine) or by the robust demodulator (which never touches the
+// machine), turned, and saved as PNG or as the program saves PCX.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/robust.h"
+#include "platform/host/host.h"
+
+namespace receiver {
+
+// The decoder's settings: sync threshold, black and contrast (hertz per level).
+using Settings = demod::Settings;
+
+enum class Demod { classic, robust };
+enum class Format { png, pcx };
+
+struct Window {
+    static constexpr int size = demod::window_size;
+    // Row by row: 0 where nothing was painted, else a level, 16 darkest to 79 brightest.
+    std::vector<uint8_t> entries = std::vector<uint8_t>(size_t(size) * size);
+    host::Palette palette{}; // 6-bit red, green, blue, as the DAC holds it
+
+    bool painted() const;
+};
+
+// The palette the receiver shows pictures with: the adapter's default palette with its gray
+// scale in entries 16..79.
+host::Palette gray_scale_palette();
+
+// Runs the program's decoder on 8-bit samples at `rate` (handed over as a voice file of that
+// rate), or on a voice file, as F2 does right after start-up with these settings. Nothing
+// when there was nothing to decode (no sound, nothing painted): error says why.
+std::optional<Window> decode_classic(std::span<const uint8_t> samples, unsigned rate,
+                                     const Settings& settings, std::string& error);
+std::optional<Window> decode_classic(const std::filesystem::path& voc, const Settings& settings,
+                                     std::string& error);
+
+// False with the cause when the robust demodulator cannot take samples at `rate`.
+bool robust_takes_rate(double rate, std::string& error);
+// The robust demodulator's window of 8-bit samples at `rate`, with the gray scale palette.
+std::optional<Window> decode_robust(std::span<const uint8_t> samples, double rate,
+                                    const Settings& settings, std::string& error);
+
+// The robust demodulator's window entries (demod::demodulate) as a picture with the gray
+// scale palette; nothing when nothing was painted.
+std::optional<Window> robust_picture(std::vector<uint8_t> entries);
+
+// Both decoders paint a picture's first line sync's line on the second line position (they
+// take the end of a sync as a line start): this turns the window's line positions one up,
+// so that the first line is on top and the position above it comes last. That one keeps
+// what it holds only with keep_last (a picture of all 128 lines wrapped its last line
+// there); otherwise it is cleared, as it held what came before the picture.
+Window first_line_on_top(const Window& window, bool keep_last);
+
+// The window as file bytes: PNG 8-bit paletted (pixel values are palette entries), or PCX
+// as the program saves it. Empty when it cannot be encoded.
+std::vector<uint8_t> encode(const Window& window, Format format);
+// Encodes the window and publishes it as target (receiver/publish.h: complete or not at
+// all; with keep_existing an existing file is kept and target says the name taken).
+bool save(const Window& window, std::filesystem::path& target, Format format, bool keep_existing,
+          std::string& error);
+
+// The machine's side of the classic decoder, shared with the unit tests: the parts the
+// decoder uses (adapter in the receiver's 640 x 480 mode, DOS, graphics, PCX toolkit,
+// keyboard) as at power-on, never the host; and the decoder's state as at program start,
+// with the settings it decodes with.
+void fresh_machine();
+void start_decoder(const Settings& settings);
+
+} // namespace receiver
