@@ -5,7 +5,8 @@
 
 The rules are the architecture's (docs/architecture.md): dsp/ includes nothing of ours;
 audio/ only the voice file format and, for live capture, the SDL host's capture device;
-receiver/ uses dsp/, src/ and platform/; apps/ use receiver/, audio/, dsp/ and the program's
+receiver/ uses dsp/, src/ and platform/ (and the one VOC writer, to hand the
+decoder its sound); apps/ use receiver/, audio/, dsp/ and the program's
 version; src/ and platform/ include nothing from the tools; only platform/host/sdl/ includes
 SDL.
 """
@@ -19,7 +20,7 @@ OURS = ("dsp/", "audio/", "receiver/", "apps/", "src/", "platform/", "generators
 ALLOWED = {
     "dsp/": (),
     "audio/": ("platform/sbkit/voc.h", "platform/bytes.h", "platform/host/sdl/sdl_capture.h"),
-    "receiver/": ("dsp/", "src/", "platform/"),
+    "receiver/": ("dsp/", "src/", "platform/", "audio/voc_writer.h"),
     "apps/": ("receiver/", "audio/", "dsp/", "platform/version.h"),
     "src/": ("platform/",),
     "platform/": (),

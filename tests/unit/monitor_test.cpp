@@ -74,7 +74,8 @@ std::vector<Listed> run(const Bytes& samples, const monitor::Settings& settings,
         std::istringstream fields(line);
         fields >> l.start >> l.lines;
         fields.ignore(1);
-        std::getline(fields, path);
+        std::getline(fields, path, '\t'); // the measurements follow
+
         l.path = path;
         listed.push_back(l);
     }
