@@ -45,6 +45,7 @@ void Monitor::keep_history(const uint8_t* samples, size_t count) {
 }
 
 void Monitor::feed(const uint8_t* samples, size_t count) {
+    if (listener_) listener_->samples({samples, count});
     keep_history(samples, count);
     if (collecting_) picture_.insert(picture_.end(), samples, samples + count);
     events_.clear();
@@ -53,6 +54,7 @@ void Monitor::feed(const uint8_t* samples, size_t count) {
         take(event);
     report_.level(samples, count);
     if (detector_.receiving()) report_.receiving(detector_.lines());
+    if (listener_ && collecting_) listener_->receiving(picture_, detector_.lines());
 }
 
 void Monitor::finish() {
@@ -83,6 +85,7 @@ void Monitor::take(const detector::Event& event) {
     collecting_ = false;
     picture_.clear();
     report_.listening();
+    if (listener_) listener_->listening();
 }
 
 // Live input: qv8-YYYYMMDD-HHMMSSZ (UTC of the first line); a file or pipe:
@@ -122,6 +125,7 @@ void Monitor::save(const detector::Picture& p) {
     }
     list(p, target);
     report_.saved(target.filename().string(), p.lines);
+    if (listener_) listener_->saved({target, p.lines, std::time(nullptr), {}, {}});
     if (!settings_.exec.empty()) run_command(target);
 }
 
