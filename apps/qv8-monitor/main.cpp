@@ -236,6 +236,9 @@ int run(const Command& c) {
     m.wait_for_commands();
     report.end_line();
     if (page) { // the page stays up until SIGINT or SIGTERM
+        if (c.report != monitor::Report::Mode::quiet)
+            std::fprintf(stderr, "qv8-monitor: the input has ended; the page stays up until "
+                                 "SIGINT or SIGTERM\n");
         receiving = false;
         while (!stop_requested)
             pause();
