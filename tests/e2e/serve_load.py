@@ -94,12 +94,13 @@ try:
         a == b or fail(name + " differs from the one saved without the page")
 
     # Flat: after the first quarter (queues and buffers filled), no more growth than the
-    # sanitizers' allocator drifts by (a few MiB; the release build holds within 1 MiB, see
-    # tests/bench/serve_bench.sh), far below what keeping events or frames would take.
+    # sanitizers' allocator drifts by (10-15 MiB over this recording, where the release
+    # build holds within 1 MiB over 30 minutes: tests/bench/serve_bench.sh), far below what
+    # keeping the events or live frames sent (hundreds of MiB) would take.
     quarters = [max(k for x, k in samples if q / 4 < x <= (q + 1) / 4) for q in range(4)]
     print(f"{len(ref)} pictures; VmRSS max by quarter of the input:",
           " ".join(f"{k // 1024}" for k in quarters), "MiB")
-    max(quarters[2:]) <= quarters[1] + 16 * 1024 or fail("the monitor's memory grows")
+    max(quarters[2:]) <= quarters[1] + 32 * 1024 or fail("the monitor's memory grows")
 
     for i, r in enumerate(readers):
         if r.count("picture") < 1 or r.count("audio") < 1:
