@@ -3,72 +3,23 @@ event-stream clients reading and one stalled (it never reads). The pictures save
 saved without the page, and the monitor's memory stays flat through the recording.
 usage: serve_load.py MONITOR BAND.raw REFERENCE.tsv REFERENCE_DIR"""
 import os
-import re
 import socket
 import subprocess
 import sys
-import threading
-import time
+
+from serve_lib import EventReader, connect, fail, rss_kib, start_monitor, wait_for
 
 monitor_path, band, reference, reference_dir = sys.argv[1:5]
 READERS = 20
 
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, condition, seconds=300):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            fail("waited in vain for " + what)
-        time.sleep(0.05)
-
-
-def rss_kib(pid):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
-
-
-def connect(host, port):
-    s = socket.create_connection((host, port), timeout=30)
-    s.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
-    return s
-
-
-class Reader(threading.Thread):
-    def __init__(self, host, port):
-        super().__init__(daemon=True)
-        self.socket = connect(host, port)
-        self.data = bytearray()
-
-    def run(self):
-        try:
-            while chunk := self.socket.recv(1 << 16):
-                self.data += chunk
-        except OSError:
-            pass
-
-    def count(self, event):
-        return self.data.count(b"event: " + event.encode() + b"\n")
-
-
-log = open("monitor.log", "w")
-monitor = subprocess.Popen([monitor_path, "--serve", "127.0.0.1:0", "--raw", "u8", "--rate",
-                            "12048", "--out", "served", "-"], stdin=subprocess.PIPE,
-                           stdout=open("found.tsv", "w"), stderr=log)
+monitor, host, port = start_monitor(
+    [monitor_path, "--raw", "u8", "--rate", "12048", "--out", "served", "-"], stdin=subprocess.PIPE)
+text = lambda: open("monitor.log").read()
 try:
-    text = lambda: open("monitor.log").read()
-    wait_for("the page", lambda: "the page is at" in text(), 30)
-    host, port = re.search(r"http://([\d.]+):(\d+)/", text()).groups()
-    readers = [Reader(host, int(port)) for _ in range(READERS)]
+    readers = [EventReader(host, port) for _ in range(READERS)]
     for r in readers:
         r.start()
-    stalled = connect(host, int(port))
+    stalled = connect(host, port)
     stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
 
     samples = []  # (fraction of the input fed, VmRSS KiB)
