@@ -31,7 +31,8 @@ constexpr size_t spare_threads = 8;
 constexpr size_t largest_file = 4 << 20;
 constexpr size_t listed_pictures = 500; // the newest
 constexpr auto idle_wait = std::chrono::seconds(1);
-constexpr int keep_alive_comments = 15; // an idle stream says something every 15 s
+// An idle stream says something every 5 s: a client gone is noticed at the next write.
+constexpr int keep_alive_comments = 5;
 
 // The installed page (share/qv8-monitor/web beside bin/), else the source tree's.
 fs::path page_folder() {
@@ -104,6 +105,7 @@ void Server::Http::handle(const httplib::Request& req, httplib::Response& res) {
     const Route r = route(req.path);
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' data:");
     switch (r.kind) {
     case Route::Kind::page_file:
         return send_file(page, r.name, res);

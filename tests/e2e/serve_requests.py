@@ -120,7 +120,7 @@ extra, status = open_stream()
 extra.close()
 status == 503 or fail(f"the stream past the bound got {status}")
 streams.pop()[0].close()
-for _ in range(200):  # the server sees the close when it next writes (at most a second)
+for _ in range(400):  # the server sees the close when it next writes (within 5 s)
     s, status = open_stream()
     s.close()
     if status == 200:

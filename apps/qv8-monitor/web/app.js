@@ -79,26 +79,36 @@ function measured(value, unit) {
   return value === null || value === undefined ? '\u2013' : value.toFixed(1) + ' ' + unit;
 }
 
+// The caption as text nodes: a name comes from the input's name and may hold anything.
 function caption(p) {
-  const lines = p.lines === null ? '' : `<span class="lines">${p.lines} lines</span> \u00b7 `;
-  const extra = p.offset_hz === null && p.snr_db === null ? ''
-    : `<br>offset ${measured(p.offset_hz, 'Hz')} \u00b7 SNR ${measured(p.snr_db, 'dB')}`;
-  return `${p.name}<br>${lines}<time>${p.time}</time>${extra}`;
+  const text = document.createElement('figcaption');
+  const line = (...parts) => { text.append(...parts, document.createElement('br')); };
+  line(p.name);
+  const time = document.createElement('time');
+  time.textContent = p.time;
+  if (p.lines === null) {
+    line(time);
+  } else {
+    const lines = document.createElement('span');
+    lines.className = 'lines';
+    lines.textContent = p.lines + ' lines';
+    line(lines, ' \u00b7 ', time);
+  }
+  if (p.offset_hz !== null || p.snr_db !== null)
+    line(`offset ${measured(p.offset_hz, 'Hz')} \u00b7 SNR ${measured(p.snr_db, 'dB')}`);
+  return text;
 }
 
-// Names are the monitor's own (letters, digits, '.', '-', '_'): safe in a URL and in HTML.
 function addPicture(p, newest) {
   if (pictures.has(p.name)) return;
   $('no-pictures')?.remove();
   const figure = document.createElement('figure');
   figure.dataset.name = p.name;
   const img = document.createElement('img');
-  img.src = 'pictures/' + p.name;
+  img.src = 'pictures/' + encodeURIComponent(p.name);
   img.alt = p.name;
   img.loading = 'lazy';
-  const text = document.createElement('figcaption');
-  text.innerHTML = caption(p);
-  figure.append(img, text);
+  figure.append(img, caption(p));
   figure.addEventListener('click', () => showFull(p.name));
   const gallery = $('gallery');
   if (newest) gallery.prepend(figure); else gallery.append(figure);
@@ -111,7 +121,7 @@ function onPicture(p) {
   $('snr').textContent = measured(p.snr_db, 'dB');
   const img = new Image();
   img.onload = () => live.drawImage(img, 0, 0);
-  img.src = 'pictures/' + p.name;
+  img.src = 'pictures/' + encodeURIComponent(p.name);
 }
 
 let fullImage = null;
@@ -129,13 +139,13 @@ function drawFull() {
 
 function showFull(name) {
   $('full-name').textContent = name;
-  $('download').href = 'pictures/' + name;
+  $('download').href = 'pictures/' + encodeURIComponent(name);
   $('download').setAttribute('download', name);
   $('full-canvas').dataset.ready = '';
   const img = new Image();
   img.dataset.name = name;
   img.onload = () => { fullImage = img; drawFull(); };
-  img.src = 'pictures/' + name;
+  img.src = 'pictures/' + encodeURIComponent(name);
   if (!$('full').open) $('full').showModal();
 }
 
