@@ -4,9 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
-#include <numbers>
 
 #include "apps/qv8-monitor/report.h"
+#include "dsp/mode.h"
+#include "dsp/oscillator.h"
 #include "platform/host/host.h"
 
 namespace web {
@@ -79,7 +80,10 @@ Event hello_event(double rate) {
                               "\",\"size\":" + std::to_string(demod::window_size) +
                               ",\"bins\":" + std::to_string(Spectrum::bins) +
                               ",\"top_hz\":" + std::to_string(int(Spectrum::top_hz)) +
-                              ",\"floor_db\":" + std::to_string(int(floor_db)) +
+                              ",\"floor_db\":" + std::to_string(int(floor_db)) + ",\"marks_hz\":[" +
+                              std::to_string(int(dsp::bw8.sync_hz)) + "," +
+                              std::to_string(int(dsp::bw8.black_hz)) + "," +
+                              std::to_string(int(dsp::bw8.white_hz)) + "]" +
                               ",\"rate\":" + std::to_string(rate) + "}");
 }
 
@@ -107,7 +111,7 @@ Spectrum::Spectrum(double rate) : rate_(rate) {
     const auto n = size_t(std::lround(rate * spectrum_seconds));
     window_.resize(n);
     for (size_t i = 0; i < n; ++i) // Hann
-        window_[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
+        window_[i] = 0.5 - 0.5 * std::cos(dsp::two_pi * double(i) / double(n - 1));
 }
 
 std::string Spectrum::levels(const uint8_t* samples) const {
@@ -117,10 +121,10 @@ std::string Spectrum::levels(const uint8_t* samples) const {
     std::string out(bins, level_letters[0]);
     for (int b = 0; b < bins; ++b) {
         const double hz = top_hz * b / (bins - 1);
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi * hz / rate_);
-        std::complex<double> turn = 1, sum = 0;
-        for (size_t i = 0; i < window_.size(); ++i, turn *= step)
-            sum += turn * (window_[i] * (double(samples[i]) - 128) / 128);
+        dsp::Phasor<double> down(-hz, rate_);
+        std::complex<double> sum = 0;
+        for (size_t i = 0; i < window_.size(); ++i)
+            sum += down.mix(window_[i] * (double(samples[i]) - 128) / 128);
         // A full-scale tone reads 0 dB.
         const double db = 20 * std::log10(std::max(2 * std::abs(sum) / gain, 1e-9));
         const int step_index = int((db - floor_db) / -floor_db * gray_entries);

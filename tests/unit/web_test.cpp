@@ -155,17 +155,16 @@ TEST(WebSpectrum, ATonePeaksInItsBin) {
     }
 }
 
-// Waits for an event of the kind (its "event:" line) at a client; the events seen go to `seen`.
-bool wait_for_event(web::Client& client, const std::string& kind, std::string& seen) {
+// Gathers a client's events into `seen` until it holds `text` (or 20 s have passed).
+bool wait_until_seen(web::Client& client, const std::string& text, std::string& seen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (seen.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         bool behind = false;
-        for (const auto& e : client.take(std::chrono::milliseconds(50), behind)) {
+        for (const auto& e : client.take(std::chrono::milliseconds(50), behind))
             seen += *e;
-            if (e->starts_with("event: " + kind + "\n")) return true;
-        }
     }
-    return false;
+    return true;
 }
 
 TEST(WebLiveView, TheMonitorsCallsBecomeEvents) {
@@ -174,23 +173,22 @@ TEST(WebLiveView, TheMonitorsCallsBecomeEvents) {
     auto client = hub.join();
     web::LiveView view(rate, {}, hub);
     std::string seen;
-    ASSERT_TRUE(wait_for_event(*client, "state", seen));
+    ASSERT_TRUE(wait_until_seen(*client, "event: state\n", seen));
     EXPECT_NE(seen.find("event: hello\n"), std::string::npos);
+    EXPECT_NE(seen.find("\"marks_hz\":[1200,1500,2300]"), std::string::npos);
 
-    const auto loud = tone(1500, 0.5, 1, rate);
-    view.samples(loud);
-    ASSERT_TRUE(wait_for_event(*client, "audio", seen));
-    EXPECT_NE(seen.find("\"clipping\":true"), std::string::npos) << seen.substr(0, 300);
+    view.samples(tone(1500, 0.5, 1, rate));
+    EXPECT_TRUE(wait_until_seen(*client, "\"clipping\":true", seen)) << seen.substr(0, 300);
 
     view.saved({"/pictures/band-000001.301.png", 120, 1797206400, 12.5, {}});
     view.listening();
-    ASSERT_TRUE(wait_for_event(*client, "picture", seen));
-    EXPECT_NE(seen.find("{\"name\":\"band-000001.301.png\",\"time\":\"2026-12-14 "
-                        "00:00:00Z\",\"lines\":120,\"offset_hz\":12.500000,\"snr_db\":null}"),
-              std::string::npos)
+    EXPECT_TRUE(wait_until_seen(*client,
+                                "event: picture\ndata: {\"name\":\"band-000001.301.png\",\"time\":"
+                                "\"2026-12-14 00:00:00Z\",\"lines\":120,\"offset_hz\":12.500000,"
+                                "\"snr_db\":null}",
+                                seen))
         << seen;
-    ASSERT_TRUE(wait_for_event(*client, "state", seen));
-    EXPECT_NE(seen.find("listening (saved band-000001.301.png)"), std::string::npos);
+    EXPECT_TRUE(wait_until_seen(*client, "listening (saved band-000001.301.png)", seen));
     EXPECT_NE(view.saved_picture("band-000001.301.png").find("\"lines\":120"), std::string::npos);
     EXPECT_EQ(view.saved_picture("other.png"), "");
 }

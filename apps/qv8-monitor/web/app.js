@@ -1,7 +1,6 @@
 // The monitor's page: events pushed by the monitor (Server-Sent Events), drawn as they come.
 'use strict';
 const $ = (id) => document.getElementById(id);
-const marksHz = [1200, 1500, 2300]; // sync, black, white
 const unpainted = [16, 22, 28];
 let hello = null;
 let letterValue = null; // char code -> 0..63
@@ -16,7 +15,7 @@ function onHello(h) {
   hello = h;
   letterValue = new Int16Array(128).fill(-1);
   for (let i = 0; i < h.letters.length; ++i) letterValue[h.letters.charCodeAt(i)] = i;
-  $('marks').replaceChildren(...marksHz.map((hz) => {
+  $('marks').replaceChildren(...h.marks_hz.map((hz) => { // sync, black, white
     const mark = document.createElement('span');
     mark.style.left = (100 * hz / h.top_hz) + '%';
     const label = document.createElement('b');
