@@ -247,17 +247,16 @@ bool take_serve_option(int argc, char** argv, int& i, ServeOptions& options, std
     }
     if (arg != "--serve") return false;
     options.serve = true;
-    // The next word is the address when it reads as one, else --serve stands alone.
+    // The next word is the address when it reads as one (a number, or has a colon), else
+    // --serve stands alone.
     if (i + 1 < argc && argv[i + 1][0] != '-') {
-        std::string host;
-        int port = 0;
-        if (parse_address(argv[i + 1], host, port)) {
-            options.host = host;
-            options.port = port;
-            ++i;
-        } else if (std::string_view(argv[i + 1]).find(':') != std::string_view::npos) {
-            error = std::string("--serve: not an [ADDR:]PORT: ") + argv[i + 1];
-        }
+        const std::string_view next = argv[i + 1];
+        const bool address_like = next.find(':') != std::string_view::npos ||
+                                  next.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!address_like) return true;
+        if (!parse_address(next, options.host, options.port))
+            error = "--serve: not an [ADDR:]PORT: " + std::string(next);
+        ++i;
     }
     return true;
 }

@@ -21,6 +21,17 @@ address=$(sed -n 's|.*the page is at http://\(.*\)/$|\1|p' log.txt)
 [ -n "$address" ] || fail "no page: $(cat log.txt)"
 /usr/bin/python3 "$QV8_SOURCE/tests/e2e/serve_requests.py" "${address%:*}" "${address##*:}" pics
 kill -0 $monitor || fail "the monitor is gone"
+
+# A port taken or an address that is none: said, and nothing served.
+status=0
+"$QV8_PREFIX/bin/qv8-monitor" --serve "$address" --out pics silence.wav >/dev/null 2>taken.txt ||
+    status=$?
+[ $status = 1 ] && grep -q "cannot serve on $address" taken.txt || fail "port taken: $status $(cat taken.txt)"
+for bad in 99999 localhost:http '[::1]:'; do
+    status=0
+    "$QV8_PREFIX/bin/qv8-monitor" --serve "$bad" silence.wav 2>bad.txt || status=$?
+    [ $status = 2 ] && grep -q "not an \[ADDR:\]PORT: $bad" bad.txt || fail "--serve $bad: $status $(cat bad.txt)"
+done
 kill -TERM $monitor
 wait $monitor || fail "the monitor ended with $?"
 trap - EXIT
