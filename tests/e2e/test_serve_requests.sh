@@ -30,7 +30,7 @@ status=0
 for bad in 99999 localhost:http '[::1]:'; do
     status=0
     "$QV8_PREFIX/bin/qv8-monitor" --serve "$bad" silence.wav 2>bad.txt || status=$?
-    [ $status = 2 ] && grep -q "not an \[ADDR:\]PORT: $bad" bad.txt || fail "--serve $bad: $status $(cat bad.txt)"
+    [ $status = 2 ] && grep -qF "not an [ADDR:]PORT: $bad" bad.txt || fail "--serve $bad: $status $(cat bad.txt)"
 done
 kill -TERM $monitor
 wait $monitor || fail "the monitor ended with $?"
