@@ -235,11 +235,12 @@ int run(const Command& c) {
     m.finish();
     m.wait_for_commands();
     report.end_line();
-    if (page) { // the page stays up until SIGINT or SIGTERM
+    // The page stays up until a stop signal, which (receiving still set) ends the wait and
+    // leaves the exit status to be told as without the page.
+    if (page && !stop_requested) {
         if (c.report != monitor::Report::Mode::quiet)
             std::fprintf(stderr, "qv8-monitor: the input has ended; the page stays up until "
                                  "SIGINT or SIGTERM\n");
-        receiving = false;
         while (!stop_requested)
             pause();
     }
