@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,12 @@ bool Server::start(const std::string& host, int port, std::string& error) {
     h.server.new_task_queue = [] {
         return new httplib::ThreadPool(Hub::max_clients + spare_threads);
     };
+    // Address reuse, not port sharing (the library's default): a second monitor on the
+    // same port is refused instead of taking half the connections.
+    h.server.set_socket_options([](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     h.server.set_read_timeout(5);
     h.server.set_write_timeout(5);
     h.server.set_keep_alive_timeout(2);
