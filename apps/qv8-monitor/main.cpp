@@ -6,15 +6,19 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 
 #include "apps/common/options.h"
 #include "apps/qv8-monitor/monitor.h"
+#include "apps/qv8-monitor/serve.h"
 #include "audio/audio_input.h"
 #include "audio/live.h"
 #include "platform/version.h"
+#include "src/qv.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +28,8 @@ const char* const usage =
     "usage: qv8-monitor [--out DIR] [--format png|pcx] [--exec CMD] [--quiet]\n"
     "                   [--demod classic|robust] [--sync HZ] [--black HZ] [--contrast HZ]\n"
     "                   [--device NAME | --list-devices |\n"
-    "                    [--channel N] [--raw u8|s16le --rate HZ] [--] INPUT]\n";
+    "                    [--channel N] [--raw u8|s16le --rate HZ] [--] INPUT]\n"
+    "                   [--serve [[ADDR:]PORT]] [--realtime]\n";
 
 void print_help() {
     std::printf("%s", usage);
@@ -45,8 +50,8 @@ void print_help() {
                 "  --quiet          nothing on standard error but errors at start\n"
                 "  --device NAME    the sound input to listen to (see --list-devices)\n"
                 "  --list-devices   list the sound inputs and exit\n");
-    std::printf("%s%s%s%s", options::demod_help, options::decoder_settings_help,
-                options::channel_help, options::raw_options_help);
+    std::printf("%s%s%s%s%s", options::demod_help, options::decoder_settings_help,
+                options::channel_help, options::raw_options_help, web::serve_help);
     std::printf("  --help, --version\n"
                 "  --               ends the options (for an input named -x.wav)\n"
                 "\n"
@@ -108,6 +113,7 @@ struct Command {
     unsigned channel = 1;
     std::string device;
     bool list_devices = false;
+    web::ServeOptions serve;
 };
 
 // Parses the command line; returns an exit status when the program is done (help,
@@ -140,7 +146,8 @@ int parse(int argc, char** argv, Command& c) {
         } else if (options::take_decoder_setting(argc, argv, i, c.settings.decoder, error) ||
                    options::take_demod_option(argc, argv, i, c.settings.demod, error) ||
                    options::take_channel_option(argc, argv, i, c.channel, error) ||
-                   options::take_raw_option(argc, argv, i, c.raw, error)) {
+                   options::take_raw_option(argc, argv, i, c.raw, error) ||
+                   web::take_serve_option(argc, argv, i, c.serve, error)) {
         } else if (arg == "--out") {
             out = value();
         } else if (arg == "--format") {
@@ -166,6 +173,7 @@ int parse(int argc, char** argv, Command& c) {
     std::string error;
     if (!options::check_raw(c.raw, error)) return usage_error(error);
     if (!c.device.empty() && !c.input.empty()) return usage_error("--device is for live input");
+    if (c.serve.realtime && c.input.empty()) return usage_error("--realtime is for a file or pipe");
     if (c.raw.format != audio_input::RawFormat::none && c.input != "-")
         return usage_error("--raw reads standard input only (give - as the input)");
     if (c.raw.format != audio_input::RawFormat::none && c.channel != 1)
@@ -207,12 +215,24 @@ int run(const Command& c) {
 
     catch_stop_signals();
     monitor::Monitor m(source->rate(), c.settings, report);
+    std::unique_ptr<web::Page> page;
+    if (c.serve.serve) {
+        page = std::make_unique<web::Page>(source->rate(), c.settings.out,
+                                           demod::Settings{qv::sync, qv::black, qv::increment});
+        if (!page->start(c.serve, error)) return input_error(error);
+        m.listen(&page->listener());
+        if (c.report != monitor::Report::Mode::quiet)
+            std::fprintf(stderr, "qv8-monitor: the page is at %s\n", page->url().c_str());
+    }
+    std::optional<web::RealPace> pace;
+    if (c.serve.realtime) pace.emplace(source->rate());
     report.listening();
     status_line = c.report == monitor::Report::Mode::status_line;
     uint8_t samples[4096];
     bool any_sound = c.settings.live;
     while (!(stop_requested && !m.receiving())) {
-        const size_t n = source->read(samples, sizeof samples);
+        const size_t n = source->read(samples, pace ? pace->chunk() : sizeof samples);
+        if (pace) pace->wait(n);
         if (n == 0 && !c.settings.live) break;
         any_sound = any_sound || n > 0;
         m.feed(samples, n);
@@ -223,6 +243,15 @@ int run(const Command& c) {
     m.finish();
     m.wait_for_commands();
     report.end_line();
+    // The page stays up until a stop signal, which (receiving still set) ends the wait and
+    // leaves the exit status to be told as without the page.
+    if (page && !stop_requested) {
+        if (c.report != monitor::Report::Mode::quiet)
+            std::fprintf(stderr, "qv8-monitor: the input has ended; the page stays up until "
+                                 "SIGINT or SIGTERM\n");
+        while (!stop_requested)
+            pause();
+    }
     if (!source->error().empty())
         return input_error(c.input + ": " + source->error() + "; read up to there");
     if (!any_sound) return input_error(c.input + ": no sound");

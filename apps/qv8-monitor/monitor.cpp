@@ -48,6 +48,7 @@ void Monitor::keep_history(const uint8_t* samples, size_t count) {
 }
 
 void Monitor::feed(const uint8_t* samples, size_t count) {
+    if (listener_) listener_->samples({samples, count});
     keep_history(samples, count);
     if (collecting_) picture_.insert(picture_.end(), samples, samples + count);
     events_.clear();
@@ -56,6 +57,7 @@ void Monitor::feed(const uint8_t* samples, size_t count) {
         take(event);
     report_.level(samples, count);
     if (detector_.receiving()) report_.receiving(detector_.lines());
+    if (listener_ && collecting_) listener_->receiving(picture_, detector_.lines());
 }
 
 void Monitor::finish() {
@@ -88,6 +90,7 @@ void Monitor::take(const detector::Event& event) {
     collecting_ = false;
     picture_.clear();
     report_.listening();
+    if (listener_) listener_->listening();
 }
 
 // Live input: qv8-YYYYMMDD-HHMMSSZ (UTC of the first line); a file or pipe:
@@ -143,6 +146,7 @@ void Monitor::save(const detector::Picture& p) {
     }
     list(p, target, measured);
     report_.saved(target.filename().string(), p.lines);
+    if (listener_) listener_->saved({target, p.lines, std::time(nullptr), {}, {}});
     if (!settings_.exec.empty()) run_command(target);
 }
 

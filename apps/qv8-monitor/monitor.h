@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/qv8-monitor/listener.h"
 #include "apps/qv8-monitor/report.h"
 #include "dsp/detector.h"
 #include "dsp/robust.h"
@@ -48,6 +49,7 @@ class Monitor {
     void wait_for_commands();
     // False when a picture could not be saved, or its line not written on standard output.
     bool all_kept() const { return !lost_; }
+    void listen(Listener* listener) { listener_ = listener; } // null for none
 
   private:
     void keep_history(const uint8_t* samples, size_t count);
@@ -80,6 +82,7 @@ class Monitor {
     std::time_t first_line_time_ = 0; // live input: the clock at the picture's first line
     bool lost_ = false;
     bool list_failed_ = false;
+    Listener* listener_ = nullptr;
 };
 
 } // namespace monitor

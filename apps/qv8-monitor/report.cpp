@@ -9,7 +9,6 @@ namespace monitor {
 namespace {
 
 constexpr auto refresh_interval = std::chrono::milliseconds(100); // 10 a second at most
-constexpr double quiet_dbfs = -40; // a picture this quiet decodes as nothing
 constexpr int bar_width = 20;
 constexpr double bar_floor_dbfs = -60;
 

@@ -8,6 +8,8 @@
 
 namespace monitor {
 
+constexpr double quiet_dbfs = -40; // a picture this quiet decodes as nothing
+
 class Report {
   public:
     enum class Mode { status_line, log, quiet };
