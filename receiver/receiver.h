@@ -33,6 +33,10 @@ struct Window {
 // The palette the receiver shows pictures with: the adapter's default palette with its gray
 // scale in entries 16..79.
 host::Palette gray_scale_palette();
+// A palette's 6-bit level as the saved PNG writes it, in 8 bits.
+constexpr uint8_t level_in_8_bits(uint8_t dac_level) {
+    return host::dac_to_8bit(dac_level);
+}
 
 // Runs the program's decoder on 8-bit samples at `rate` (handed over as a voice file of that
 // rate), or on a voice file, as F2 does right after start-up with these settings. Nothing

@@ -8,7 +8,7 @@
 #include "apps/qv8-monitor/report.h"
 #include "dsp/mode.h"
 #include "dsp/oscillator.h"
-#include "platform/host/host.h"
+#include "receiver/receiver.h"
 
 namespace web {
 
@@ -74,8 +74,10 @@ Event state_event(const std::string& state) {
 // is DAC level k of 0..63) and the spectrum's scale.
 Event hello_event(double rate) {
     std::string grays;
+    const auto palette = receiver::gray_scale_palette();
     for (int k = 0; k < gray_entries; ++k)
-        grays += (k ? "," : "") + std::to_string(host::dac_to_8bit(uint8_t(k)));
+        grays += (k ? "," : "") +
+                 std::to_string(receiver::level_in_8_bits(palette[size_t(first_gray + k)][0]));
     return event("hello", "{\"grays\":[" + grays + "],\"letters\":\"" + level_letters +
                               "\",\"size\":" + std::to_string(demod::window_size) +
                               ",\"bins\":" + std::to_string(Spectrum::bins) +

@@ -18,7 +18,6 @@
 #include "audio/audio_input.h"
 #include "audio/live.h"
 #include "platform/version.h"
-#include "src/qv.h"
 
 namespace fs = std::filesystem;
 
@@ -217,8 +216,7 @@ int run(const Command& c) {
     monitor::Monitor m(source->rate(), c.settings, report);
     std::unique_ptr<web::Page> page;
     if (c.serve.serve) {
-        page = std::make_unique<web::Page>(source->rate(), c.settings.out,
-                                           demod::Settings{qv::sync, qv::black, qv::increment});
+        page = std::make_unique<web::Page>(source->rate(), c.settings.out, c.settings.decoder);
         if (!page->start(c.serve, error)) return input_error(error);
         m.listen(&page->listener());
         if (c.report != monitor::Report::Mode::quiet)

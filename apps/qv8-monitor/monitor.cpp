@@ -124,10 +124,10 @@ std::optional<receiver::Window> Monitor::decode(const detector::Picture& p,
     const bool robust = settings_.demod == receiver::Demod::robust;
     if (robust && !measurable) return std::nullopt;
     error.clear();
-    auto window = robust && measured.locked
-                      ? receiver::robust_picture(measured.window)
-                      : receiver::decode_classic(cut, unsigned(std::lround(rate_)),
-                                                 settings_.decoder, error);
+    auto window =
+        robust && measured.locked
+            ? receiver::robust_picture(measured.window)
+            : receiver::decode_classic(cut, unsigned(std::lround(rate_)), settings_.decoder, error);
     if (!window) return std::nullopt;
     if (robust && !measured.locked)
         report_.problem("no lock on the line syncs: the classic decoder painted the picture");
