@@ -57,7 +57,11 @@ void Monitor::feed(const uint8_t* samples, size_t count) {
         take(event);
     report_.level(samples, count);
     if (detector_.receiving()) report_.receiving(detector_.lines());
-    if (listener_ && collecting_) listener_->receiving(picture_, detector_.lines());
+    // The live view paints from where the decoders start: 50 ms before the first sync.
+    if (listener_ && collecting_)
+        listener_->receiving(
+            std::span<const uint8_t>(picture_).subspan(std::min(lead_in_from_, picture_.size())),
+            detector_.lines());
 }
 
 void Monitor::finish() {
@@ -146,7 +150,14 @@ void Monitor::save(const detector::Picture& p) {
     }
     list(p, target, measured);
     report_.saved(target.filename().string(), p.lines);
-    if (listener_) listener_->saved({target, p.lines, std::time(nullptr), {}, {}});
+    if (listener_) {
+        SavedPicture saved{target, p.lines, std::time(nullptr), {}, {}};
+        if (measured.locked) {
+            saved.offset_hz = measured.offset_hz;
+            saved.snr_db = measured.snr_db;
+        }
+        listener_->saved(saved);
+    }
     if (!settings_.exec.empty()) run_command(target);
 }
 
