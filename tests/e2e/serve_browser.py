@@ -86,7 +86,7 @@ try:
     names = [f.get_attribute("data-name") for f in figures()]
     expected = [os.path.basename(saved[1][2]), os.path.basename(saved[0][2])]
     names == expected or fail(f"gallery {names}, saved {expected}")
-    for figure, (_, lines, _) in zip(figures(), reversed(saved)):
+    for figure, (_, lines, *_) in zip(figures(), reversed(saved)):
         text = figure.find_element(By.TAG_NAME, "figcaption").text
         re.search(r"\b%s lines\b" % lines, text) or fail("no lines in " + text)
         re.search(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ", text) or fail("no time in " + text)
