@@ -169,7 +169,7 @@ void Detector::follow(const Pulse& p) {
 int Detector::lines_before(const Pulse& p) const {
     const double period = period_of(p);
     int found = 0;
-    for (int k = 1; k <= longest_fade && k - found <= longest_run_gap; ++k) {
+    for (int k = 1; k <= longest_fade && k - found <= most_missing; ++k) {
         const double expected = p.first_end - k * period;
         found = std::any_of(
                     recent_.begin(), recent_.end(),
