@@ -91,14 +91,6 @@ Event hello_event(double rate) {
 
 // The window with the picture's first line on top, as the monitor saves it: the robust
 // demodulator paints the first line one line position down.
-void first_line_on_top(std::vector<uint8_t>& window, bool all_positions) {
-    const auto row = std::ptrdiff_t(demod::window_size);
-    const auto rows_used = 2 * demod::line_positions * row;
-    std::rotate(window.begin(), window.begin() + 2 * row, window.begin() + rows_used);
-    if (!all_positions)
-        std::fill(window.begin() + rows_used - 2 * row, window.begin() + rows_used, 0);
-}
-
 std::string letters_of(const uint8_t* entries, size_t count) {
     std::string text(count, '.');
     for (size_t i = 0; i < count; ++i)
@@ -279,10 +271,11 @@ std::string LiveView::audio_event(const uint8_t* row, size_t count) const {
 void LiveView::paint(const Snapshot& snapshot) {
     const auto now = std::chrono::steady_clock::now();
     if (now < next_paint_) return;
-    std::vector<uint8_t> window = demod::robust_window(snapshot.audio, rate_, settings_);
+    receiver::Window painted{demod::robust_window(snapshot.audio, rate_, settings_), {}};
     next_paint_ = now + 2 * (std::chrono::steady_clock::now() - now);
-    if (window.empty()) return;
-    first_line_on_top(window, snapshot.lines >= demod::line_positions);
+    if (painted.entries.empty()) return;
+    const std::vector<uint8_t> window =
+        receiver::first_line_on_top(painted, snapshot.lines >= demod::line_positions).entries;
     const size_t row = demod::window_size;
     if (window_.size() != window.size()) window_.assign(window.size(), 0xff);
     size_t first = 0, last = window.size() / row;
