@@ -250,20 +250,14 @@ void LiveView::analyse(std::vector<uint8_t>& audio) {
 }
 
 std::string LiveView::audio_event(const uint8_t* row, size_t count) const {
-    double sum_squares = 0;
-    bool clipping = false;
-    for (size_t i = 0; i < count; ++i) {
-        const double v = double(row[i]) - 128;
-        sum_squares += v * v;
-        clipping = clipping || row[i] == 0 || row[i] == 255;
-    }
-    const double rms = std::sqrt(sum_squares / double(count));
-    const double dbfs = rms > 0 ? std::max(-99.0, 20 * std::log10(rms / 128)) : -99;
+    monitor::Level level;
+    level.add(row, count);
     const uint8_t* last = row + count - spectrum_.length();
-    char level[96];
-    std::snprintf(level, sizeof level, "{\"dbfs\":%.1f,\"clipping\":%s,\"quiet\":%s,", dbfs,
-                  clipping ? "true" : "false", dbfs < monitor::quiet_dbfs ? "true" : "false");
-    return level + std::string("\"spectrum\":\"") + spectrum_.levels(last) + "\"}";
+    char text[96];
+    std::snprintf(text, sizeof text, "{\"dbfs\":%.1f,\"clipping\":%s,\"quiet\":%s,", level.dbfs(),
+                  level.clipped ? "true" : "false",
+                  level.dbfs() < monitor::quiet_dbfs ? "true" : "false");
+    return text + std::string("\"spectrum\":\"") + spectrum_.levels(last) + "\"}";
 }
 
 // The robust demodulator again over the picture so far. Runs are spaced by twice the time

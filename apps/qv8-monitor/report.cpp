@@ -14,13 +14,22 @@ constexpr double bar_floor_dbfs = -60;
 
 } // namespace
 
-void Report::level(const uint8_t* samples, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
+void Level::add(const uint8_t* samples, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
         const double v = double(samples[i]) - 128;
-        sum_squares_ += v * v;
-        clipped_ = clipped_ || samples[i] == 0 || samples[i] == 255;
+        sum_squares += v * v;
+        clipped = clipped || samples[i] == 0 || samples[i] == 255;
     }
-    samples_ += count;
+    count += n;
+}
+
+double Level::dbfs() const {
+    const double rms = count > 0 ? std::sqrt(sum_squares / double(count)) : 0;
+    return rms > 0 ? std::max(-99.0, 20 * std::log10(rms / 128)) : -99;
+}
+
+void Report::level(const uint8_t* samples, size_t count) {
+    since_shown_.add(samples, count);
     refresh(false);
 }
 
@@ -79,21 +88,18 @@ void Report::refresh(bool now) {
     if (mode_ == Mode::quiet) return;
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - shown_ < refresh_interval) return;
-    if (samples_ > 0) {
-        const double rms = std::sqrt(sum_squares_ / double(samples_));
-        dbfs_ = rms > 0 ? 20 * std::log10(rms / 128) : -99;
+    if (since_shown_.count > 0) {
+        dbfs_ = since_shown_.dbfs();
         const bool quiet = dbfs_ < quiet_dbfs;
         if (mode_ == Mode::log && quiet && !warned_quiet_ && !quiet_expected_)
             log("the input is too quiet to decode");
-        if (mode_ == Mode::log && clipped_ && !said_clipping_)
+        if (mode_ == Mode::log && since_shown_.clipped && !said_clipping_)
             log("the input is clipping (samples at full scale)");
-        said_clipping_ = said_clipping_ || clipped_;
+        said_clipping_ = said_clipping_ || since_shown_.clipped;
         quiet_expected_ = quiet_expected_ && quiet;
         warned_quiet_ = quiet;
-        warned_clipping_ = clipped_;
-        sum_squares_ = 0;
-        samples_ = 0;
-        clipped_ = false;
+        warned_clipping_ = since_shown_.clipped;
+        since_shown_ = {};
     }
     shown_ = time;
     if (mode_ != Mode::status_line) return;

@@ -10,6 +10,17 @@ namespace monitor {
 
 constexpr double quiet_dbfs = -40; // a picture this quiet decodes as nothing
 
+// The level of 8-bit samples (zero line 128): RMS against full scale, and whether any
+// sample reached full scale.
+struct Level {
+    double sum_squares = 0;
+    size_t count = 0;
+    bool clipped = false;
+
+    void add(const uint8_t* samples, size_t n);
+    double dbfs() const; // -99 for silence
+};
+
 class Report {
   public:
     enum class Mode { status_line, log, quiet };
@@ -32,9 +43,7 @@ class Report {
 
     Mode mode_;
     std::string state_ = "listening";
-    double sum_squares_ = 0;
-    size_t samples_ = 0;
-    bool clipped_ = false;
+    Level since_shown_;
     double dbfs_ = -99;
     bool warned_quiet_ = false, warned_clipping_ = false; // what the status line shows
     // The log says each once: clipping once a picture (or once between pictures), the
