@@ -93,6 +93,23 @@ too_long=$(printf 'b%.0s' $(seq 250))
 cp band.wav "$too_long.wav"
 expect_status 3 "not saved: File name too long" "$MONITOR" --out long "$too_long.wav"
 
+# A FUSE folder (bindfs) refuses unnamed files and no-replace renames: both tools save all
+# the same, and the monitor keeps a picture already there (every picture was lost before).
+mkdir fuse_back fuse
+bindfs fuse_back fuse || fail "bindfs cannot mount here (it needs /dev/fuse)"
+trap 'fusermount -u "$PWD/fuse" 2>/dev/null || true' EXIT
+"$DECODE" band.wav fuse/decoded.png && cmp -s fuse/decoded.png file.png || fail "qv8-decode into FUSE"
+for run in 1 2; do
+    "$MONITOR" --quiet --out fuse band.wav >fuse$run.tsv || fail "the monitor into FUSE, run $run"
+done
+[ "$(ls fuse_back | grep -c '^band-')" = 4 ] || fail "the monitor into FUSE: $(ls fuse_back)"
+for n in 1 2; do
+    cmp -s "$(sed -n ${n}p fuse1.tsv | cut -f3)" "$(sed -n ${n}p file.tsv | cut -f3)" \
+        || fail "the monitor into FUSE: picture $n differs"
+done
+fusermount -u fuse
+trap - EXIT
+
 # Nothing decoded is no success: a header-only WAV, an empty raw stream, a CAF stream whose
 # header announces no sound, a VOC of text only.
 head -c 44 band.wav >header_only.wav
