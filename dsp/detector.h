@@ -80,12 +80,16 @@ class Detector {
     };
 
     void take_block(std::complex<float> sum, std::vector<Event>& events);
+    void keep(std::complex<float> sum);
+    double sync_share(double from, double to, double hz) const;
+    double sync_evidence(double end, double length) const;
     void take_frequency(double hz, double power, double purity, std::vector<Event>& events);
     void take_pulse(const Low& low, std::vector<Event>& events);
     Pulse chained(const Low& low) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
-    int lines_before(const Pulse& p) const;
+    int lines_beside(const Pulse& run, double from, int direction, int most) const;
+    double end_after_last_sync();
     static int reach(int count); // line periods a run of count pulses may go without one
     void check_end(std::vector<Event>& events);
     void end_picture(double end, std::vector<Event>& events);
@@ -107,6 +111,10 @@ class Detector {
     int in_block_ = 0;
     MovingSum average1_, average2_, turns_, turn_sizes_;
     std::complex<double> previous_{};
+    // The mixed blocks of the last lines, for a second look where a fade hid the syncs
+    // from the frequency: the sync tone's share of the power still shows them there.
+    std::vector<std::complex<float>> kept_;
+    uint64_t blocks_ = 0;
 
     bool low_ = false;
     double low_since_ = 0;
