@@ -26,7 +26,10 @@ constexpr double hysteresis_hz = 60;
 // A sync's tone is told from its neighbours by the share of the power it holds over the
 // sync: the neighbours lie this far below and above it (a header's bits sound 100 Hz off).
 constexpr double neighbour_hz = 150;
-constexpr double noise_evidence = 0.12; // what noise alone gives now and then
+constexpr double tone_reach_hz = 250;   // the sync tone is looked for this far either way...
+constexpr double tone_step_hz = 10;     // ...in these steps
+constexpr double noise_evidence = 0.08; // about what noise and other modes' syncs give
+constexpr double least_evidence = 0.15; // before a picture reaches past its run: not one stray
 // A pulse's measured stretch starts this late in its sync; the picture after it sounds from
 // this long past the stretch's end.
 constexpr double sync_lead_seconds = 0.001;
@@ -46,9 +49,10 @@ size_t at_least_one(double n) {
 Detector::Detector(double rate, int sync_hz)
     : rate_(rate), line_(rate / dsp::bw8.lines_per_second), threshold_hz_(sync_hz),
       decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
-      mixer_(-centre_hz, rate), average1_(at_least_one(decimated_rate_ * average_seconds)),
-      average2_(average1_.size()), turns_(at_least_one(decimated_rate_ * turn_average_seconds)),
-      turn_sizes_(turns_.size()), kept_(at_least_one(most_lines * line_ / decimation_)) {
+      mixer_(-centre_hz, rate), carriers_(decimated_rate_, centre_hz, dsp::bw8.sync_hz),
+      average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
+      turns_(at_least_one(decimated_rate_ * turn_average_seconds)), turn_sizes_(turns_.size()),
+      kept_(at_least_one(most_lines * line_ / decimation_)) {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
     delay_ = blocks * decimation_ + (decimation_ - 1) / 2.0;
@@ -59,7 +63,7 @@ void Detector::feed(const uint8_t* samples, size_t count, std::vector<Event>& ev
         block_ += mixer_.mix(float(int(samples[i]) - 128));
         ++position_;
         if (++in_block_ == decimation_) {
-            take_block(block_, events);
+            take_block(carriers_.take(block_), events);
             block_ = {};
             in_block_ = 0;
             mixer_.keep_level();
@@ -86,7 +90,7 @@ void Detector::keep(std::complex<float> sum) {
 
 // The share of the band's power that a tone at `hz` holds from `from` to `to` (input
 // samples): 1 for the tone alone, near 0 for noise or other tones; 0 where nothing is kept.
-double Detector::sync_share(double from, double to, double hz) const {
+double Detector::tone_share(double from, double to, double hz) const {
     const double centre = (decimation_ - 1) / 2.0; // of a block, from its first sample
     const double first = std::ceil((from - centre) / decimation_);
     const double last = std::floor((to - centre) / decimation_);
@@ -104,18 +108,39 @@ double Detector::sync_share(double from, double to, double hz) const {
     return power > 0 ? std::norm(tone) / (power * (last - first + 1)) : 0;
 }
 
+// Where a sync that the frequency shows from `end` - `length` to `end` sounds from.
+double Detector::sync_start(double end, double length) const {
+    return end - length - sync_lead_seconds * rate_;
+}
+
 // How plainly a sync that ends at `end` sounds the sync tone: its share of the power there
 // against the same share a little below and above it (a header's bits) and just after the
 // sync (a steady tone); near 0 or below for noise, picture or a header.
 double Detector::sync_evidence(double end, double length) const {
-    const double start = end - length - sync_lead_seconds * rate_;
+    const double start = sync_start(end, length);
     const double picture = end + picture_after_seconds * rate_;
-    const double sync = dsp::bw8.sync_hz;
-    const double in = sync_share(start, end, sync);
-    const double below = sync_share(start, end, sync - neighbour_hz);
-    const double above = sync_share(start, end, sync + neighbour_hz);
-    const double after = sync_share(picture, picture + length, sync);
+    const double in = tone_share(start, end, tone_hz_);
+    const double below = tone_share(start, end, tone_hz_ - neighbour_hz);
+    const double above = tone_share(start, end, tone_hz_ + neighbour_hz);
+    const double after = tone_share(picture, picture + length, tone_hz_);
     return in - std::max({below, above, after});
+}
+
+// The run's sync tone as its syncs sound it (a mistuned sender's lies off the mode's): where
+// the tone's share of the power over them peaks.
+double Detector::run_tone(const Pulse& run) const {
+    const double period = period_of(run);
+    const double sync_hz = dsp::bw8.sync_hz;
+    double tone = sync_hz, most = 0;
+    for (double hz = sync_hz - tone_reach_hz; hz <= sync_hz + tone_reach_hz; hz += tone_step_hz) {
+        double share = 0;
+        for (int k = 0; k <= run.steps; ++k) {
+            const double end = run.first_end + k * period;
+            share += tone_share(sync_start(end, run.sync_length), end, hz);
+        }
+        if (share > most) tone = hz, most = share;
+    }
+    return tone;
 }
 
 void Detector::take_frequency(double hz, double power, double purity, std::vector<Event>& events) {
@@ -218,10 +243,10 @@ void Detector::follow(const Pulse& p) {
 // Line periods before (`direction` -1) or after (+1) the run's sync that ends at `from`,
 // at most `most`, that still hold syncs of its cadence where a fade hid them from the
 // frequency. Each line adds its evidence less what noise gives; the picture reaches to
-// where the sum peaks, so a stray tone beyond noise does not carry it further.
+// where the sum peaks, once it is clearly more than noise.
 int Detector::lines_beside(const Pulse& run, double from, int direction, int most) const {
     const double period = period_of(run);
-    double sum = 0, best = 0;
+    double sum = 0, best = least_evidence;
     int found = 0;
     for (int k = 1; k <= most; ++k) {
         const double expected = from + direction * k * period;
@@ -243,6 +268,7 @@ double Detector::end_after_last_sync() {
 
 void Detector::start_picture(const Pulse& p, std::vector<Event>& events) {
     receiving_ = true;
+    tone_hz_ = run_tone(p);
     // A picture that begins in a fade starts its run late.
     lines_before_ = lines_beside(p, p.first_end, -1, longest_fade);
     picture_ = {std::max(0.0, p.first_end - lines_before_ * period_of(p) - p.sync_length), 0, 0};

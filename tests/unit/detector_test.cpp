@@ -195,6 +195,43 @@ TEST(Detector, FindsLongLinesOnASlowCard) {
     EXPECT_EQ(found[0].lines, 120);
 }
 
+// A picture after a header, on the air: it starts at its first sync with all its lines.
+void expect_found_whole(const air::Impairments& air) {
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
+    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    ASSERT_EQ(found.size(), 1u);
+    constexpr double header_seconds = 0.910;
+    EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 0.002);
+    EXPECT_EQ(found[0].lines, 120);
+}
+
+class DetectorBesideACarrier : public ::testing::TestWithParam<double> {};
+
+// A steady carrier as strong as the picture drew every frequency read in the syncs above
+// the threshold: nothing was found.
+TEST_P(DetectorBesideACarrier, FindsThePicture) {
+    air::Impairments air;
+    air.carrier_db = 0;
+    air.carrier_hz = GetParam();
+    air.snr_db = 20;
+    expect_found_whole(air);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorBesideACarrier,
+                         ::testing::Values(1500, 1900, 2000, 2400));
+
+class DetectorMistuned : public ::testing::TestWithParam<double> {};
+
+// Mistuned low, a header's bits sound near the sync tone: none of them is taken for a line.
+TEST_P(DetectorMistuned, FindsThePicture) {
+    air::Impairments air;
+    air.mistune_hz = GetParam();
+    air.snr_db = 30;
+    expect_found_whole(air);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorMistuned, ::testing::Values(-150, -60, 150));
+
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);
     r.silence(0.2);
