@@ -109,12 +109,11 @@ std::vector<double> standing_out(const std::function<double(size_t)>& steady_of,
     const auto at = [&](long k) { return steady[size_t(k - low + reach)]; };
     std::vector<std::pair<double, double>> found; // power, hz
     for (long k = low; k <= high; ++k) {
-        if (at(k) <= at(k - 1) || at(k) < at(k + 1)) continue;
+        if (at(k) <= at(k - 1) || at(k) < at(k + 1) || at(k) < least_share * total) continue;
         std::vector<double> around;
         for (long j = k - reach; j <= k + reach; ++j)
             if (std::abs(j - k) > 2) around.push_back(at(j));
         if (at(k) < standing_out_by * median(around)) continue;
-        if (at(k) < least_share * total) continue;
         const double a = at(k - 1), b = at(k), c = at(k + 1);
         const double bend = a - 2 * b + c;
         found.push_back({b, hz_of(k) + (bend < 0 ? bin_hz * (a - c) / (2 * bend) : 0)});
