@@ -32,13 +32,16 @@ uint8_t entry_of(double hz, const Settings& settings) {
 
 // It counts eight sync cycles (or all the sync's cycles, when there are more) and then
 // one cycle above the sync threshold; the line starts where that cycle ends, so the
-// cycles it still takes from the picture delay the line start.
-double classic_line_start(const dsp::PulsePair& turn, double end_of_sync, double sync_length) {
+// cycles it still takes from the picture delay the line start. A sound card's clock error
+// stretches the cycles and the sync alike, and the start with them.
+double classic_line_start(const dsp::PulsePair& turn, double end_of_sync, double sync_length,
+                          double clock) {
     const double rate = turn.rate();
-    const double sync_cycles = sync_hz * sync_length / rate;
+    const double sync_cycles = sync_hz / clock * sync_length / rate;
     const double cycles = std::max(counted_sync_cycles, std::floor(sync_cycles)) + 1 - sync_cycles;
-    const auto hz = turn.frequency(end_of_sync, end_of_sync + first_cycles_seconds * rate);
-    const double first_hz = std::clamp(hz.value_or(centre_hz), sync_hz, top_hz);
+    const auto hz = turn.frequency(end_of_sync, end_of_sync + first_cycles_seconds * clock * rate);
+    const double first_hz =
+        std::clamp(hz.value_or(centre_hz / clock), sync_hz / clock, top_hz / clock);
     return end_of_sync + cycles / first_hz * rate;
 }
 

@@ -42,8 +42,9 @@ struct ClassicReading {
 uint8_t entry_of(double hz, const Settings& settings);
 
 // Where the classic decoder starts a line whose sync ends at `end_of_sync` and lasts
-// `sync_length`.
-double classic_line_start(const dsp::PulsePair& turn, double end_of_sync, double sync_length);
+// `sync_length`, as it would at the mode's own clock (`clock`: the sound card's against it).
+double classic_line_start(const dsp::PulsePair& turn, double end_of_sync, double sync_length,
+                          double clock);
 
 // A window row (window_size entries, 0 unpainted) with its hard edges made steps as the
 // classic decoder paints them; the row below it takes the same change.

@@ -23,6 +23,17 @@ constexpr int longer_run = 4;
 constexpr int longest_run_gap = 12;
 constexpr int longest_fade = 40;
 constexpr double hysteresis_hz = 60;
+// A sync's tone is told from its neighbours by the share of the power it holds over the
+// sync: the neighbours lie this far below and above it (a header's bits sound 100 Hz off).
+constexpr double neighbour_hz = 150;
+constexpr double tone_reach_hz = 250;   // the sync tone is looked for this far either way...
+constexpr double tone_step_hz = 10;     // ...in these steps
+constexpr double noise_evidence = 0.08; // about what noise and other modes' syncs give
+constexpr double least_evidence = 0.15; // before a picture reaches past its run: not one stray
+// A pulse's measured stretch starts this late in its sync; the picture after it sounds from
+// this long past the stretch's end.
+constexpr double sync_lead_seconds = 0.001;
+constexpr double picture_after_seconds = 0.0015;
 
 constexpr double centre_hz = dsp::bw8.centre_hz(); // mixed down to 0 Hz
 constexpr double block_rate = 6000;                // mixed samples per second, about
@@ -38,9 +49,10 @@ size_t at_least_one(double n) {
 Detector::Detector(double rate, int sync_hz)
     : rate_(rate), line_(rate / dsp::bw8.lines_per_second), threshold_hz_(sync_hz),
       decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
-      mixer_(-centre_hz, rate), average1_(at_least_one(decimated_rate_ * average_seconds)),
-      average2_(average1_.size()), turns_(at_least_one(decimated_rate_ * turn_average_seconds)),
-      turn_sizes_(turns_.size()) {
+      mixer_(-centre_hz, rate), carriers_(decimated_rate_, centre_hz, dsp::bw8.sync_hz),
+      average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
+      turns_(at_least_one(decimated_rate_ * turn_average_seconds)), turn_sizes_(turns_.size()),
+      kept_(at_least_one(most_lines * line_ / decimation_)) {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
     delay_ = blocks * decimation_ + (decimation_ - 1) / 2.0;
@@ -51,7 +63,7 @@ void Detector::feed(const uint8_t* samples, size_t count, std::vector<Event>& ev
         block_ += mixer_.mix(float(int(samples[i]) - 128));
         ++position_;
         if (++in_block_ == decimation_) {
-            take_block(block_, events);
+            take_block(carriers_.take(block_), events);
             block_ = {};
             in_block_ = 0;
             mixer_.keep_level();
@@ -60,6 +72,7 @@ void Detector::feed(const uint8_t* samples, size_t count, std::vector<Event>& ev
 }
 
 void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
+    keep(sum);
     const std::complex<double> smooth = average2_.add(average1_.add(sum));
     const std::complex<double> step = smooth * std::conj(previous_);
     const std::complex<double> turn = turns_.add(step);
@@ -68,6 +81,66 @@ void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
     take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi, std::norm(smooth),
                    size > 0 ? std::abs(turn) / size : 0, events);
     check_end(events);
+}
+
+void Detector::keep(std::complex<float> sum) {
+    kept_[blocks_ % kept_.size()] = sum;
+    ++blocks_;
+}
+
+// The share of the band's power that a tone at `hz` holds from `from` to `to` (input
+// samples): 1 for the tone alone, near 0 for noise or other tones; 0 where nothing is kept.
+double Detector::tone_share(double from, double to, double hz) const {
+    const double centre = (decimation_ - 1) / 2.0; // of a block, from its first sample
+    const double first = std::ceil((from - centre) / decimation_);
+    const double last = std::floor((to - centre) / decimation_);
+    if (first < 0 || first < double(blocks_) - double(kept_.size()) || last >= double(blocks_) ||
+        last <= first)
+        return 0;
+    dsp::Phasor<double> down(centre_hz - hz, decimated_rate_);
+    std::complex<double> tone{};
+    double power = 0;
+    for (auto b = uint64_t(first); b <= uint64_t(last); ++b) {
+        const std::complex<double> z = kept_[b % kept_.size()];
+        tone += down.mix(z);
+        power += std::norm(z);
+    }
+    return power > 0 ? std::norm(tone) / (power * (last - first + 1)) : 0;
+}
+
+// Where a sync that the frequency shows from `end` - `length` to `end` sounds from.
+double Detector::sync_start(double end, double length) const {
+    return end - length - sync_lead_seconds * rate_;
+}
+
+// How plainly a sync that ends at `end` sounds the sync tone: its share of the power there
+// against the same share a little below and above it (a header's bits) and just after the
+// sync (a steady tone); near 0 or below for noise, picture or a header.
+double Detector::sync_evidence(double end, double length) const {
+    const double start = sync_start(end, length);
+    const double picture = end + picture_after_seconds * rate_;
+    const double in = tone_share(start, end, tone_hz_);
+    const double below = tone_share(start, end, tone_hz_ - neighbour_hz);
+    const double above = tone_share(start, end, tone_hz_ + neighbour_hz);
+    const double after = tone_share(picture, picture + length, tone_hz_);
+    return in - std::max({below, above, after});
+}
+
+// The run's sync tone as its syncs sound it (a mistuned sender's lies off the mode's): where
+// the tone's share of the power over them peaks.
+double Detector::run_tone(const Pulse& run) const {
+    const double period = period_of(run);
+    const double sync_hz = dsp::bw8.sync_hz;
+    double tone = sync_hz, most = 0;
+    for (double hz = sync_hz - tone_reach_hz; hz <= sync_hz + tone_reach_hz; hz += tone_step_hz) {
+        double share = 0;
+        for (int k = 0; k <= run.steps; ++k) {
+            const double end = run.first_end + k * period;
+            share += tone_share(sync_start(end, run.sync_length), end, hz);
+        }
+        if (share > most) tone = hz, most = share;
+    }
+    return tone;
 }
 
 void Detector::take_frequency(double hz, double power, double purity, std::vector<Event>& events) {
@@ -116,7 +189,10 @@ Detector::Pulse Detector::chained(const Low& low) const {
         const double period = period_of(p);
         const long steps = std::lround(since / period);
         const double error = std::abs(since - double(steps) * period);
-        if (steps < 1 || steps > reach(p.count) || error > jitter_seconds * rate_) continue;
+        // A single pulse gives no period yet: the second may be as far off as clocks are.
+        const double allowed =
+            jitter_seconds * rate_ + (p.steps == 0 ? period_tolerance * since : 0);
+        if (steps < 1 || steps > reach(p.count) || error > allowed) continue;
         const double run_period = (end - p.first_end) / double(p.steps + steps);
         if (std::abs(run_period - line_) > period_tolerance * line_) continue;
         if (p.count > 1 && (std::abs(length - p.sync_length) > sync_spread_seconds * rate_ ||
@@ -164,29 +240,37 @@ void Detector::follow(const Pulse& p) {
         pending_end_ = picture_.start + most_lines * period_of(p);
 }
 
-// Line periods before the run's first pulse that still hold syncs of its cadence: a
-// picture that begins in a fade starts its run late.
-int Detector::lines_before(const Pulse& p) const {
-    const double period = period_of(p);
+// Line periods before (`direction` -1) or after (+1) the run's sync that ends at `from`,
+// at most `most`, that still hold syncs of its cadence where a fade hid them from the
+// frequency. Each line adds its evidence less what noise gives; the picture reaches to
+// where the sum peaks, once it is clearly more than noise.
+int Detector::lines_beside(const Pulse& run, double from, int direction, int most) const {
+    const double period = period_of(run);
+    double sum = 0, best = least_evidence;
     int found = 0;
-    for (int k = 1; k <= longest_fade && k - found <= most_missing; ++k) {
-        const double expected = p.first_end - k * period;
-        found = std::any_of(
-                    recent_.begin(), recent_.end(),
-                    [&](const Pulse& q) {
-                        return std::abs(q.end - expected) <= jitter_seconds * rate_ &&
-                               std::abs(q.length - p.sync_length) <= sync_spread_seconds * rate_ &&
-                               (q.power >= p.power * weakest_sync || q.purity >= purest_noise);
-                    })
-                    ? k
-                    : found;
+    for (int k = 1; k <= most; ++k) {
+        const double expected = from + direction * k * period;
+        if (expected - run.sync_length < last_end_) break; // the picture before it
+        sum += sync_evidence(expected, run.sync_length) - noise_evidence;
+        if (sum > best) best = sum, found = k;
     }
     return found;
 }
 
+// Where the picture ends once its syncs stopped: past its last sync found, the lines a fade
+// hid (added to its lines), and one line period.
+double Detector::end_after_last_sync() {
+    const int more =
+        lines_beside(last_, last_.end, +1, std::min(longest_fade, most_lines - picture_.lines));
+    picture_.lines += more;
+    return last_.end + (more + 1) * period_of(last_) - last_.sync_length;
+}
+
 void Detector::start_picture(const Pulse& p, std::vector<Event>& events) {
     receiving_ = true;
-    lines_before_ = lines_before(p);
+    tone_hz_ = run_tone(p);
+    // A picture that begins in a fade starts its run late.
+    lines_before_ = lines_beside(p, p.first_end, -1, longest_fade);
     picture_ = {std::max(0.0, p.first_end - lines_before_ * period_of(p) - p.sync_length), 0, 0};
     pending_end_ = 0;
     follow(p);
@@ -200,7 +284,7 @@ void Detector::check_end(std::vector<Event>& events) {
     if (pending_end_ > 0 && now() >= pending_end_)
         end_picture(pending_end_, events);
     else if (now() > std::min(last_.end + longest_fade * period, full) + jitter_seconds * rate_)
-        end_picture(last_.end - last_.sync_length + period, events);
+        end_picture(end_after_last_sync(), events);
 }
 
 // Ends the picture at `end`; a run that already followed it may start the next at once.
@@ -220,8 +304,7 @@ void Detector::end_picture(double end, std::vector<Event>& events) {
 
 void Detector::finish(std::vector<Event>& events) {
     if (!receiving_) return;
-    const double line_end =
-        pending_end_ > 0 ? pending_end_ : last_.end - last_.sync_length + period_of(last_);
+    const double line_end = pending_end_ > 0 ? pending_end_ : end_after_last_sync();
     end_picture(std::min(line_end, double(position_)), events);
 }
 

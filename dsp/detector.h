@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "dsp/carriers.h"
 #include "dsp/oscillator.h"
 
 namespace detector {
@@ -80,12 +81,18 @@ class Detector {
     };
 
     void take_block(std::complex<float> sum, std::vector<Event>& events);
+    void keep(std::complex<float> sum);
+    double tone_share(double from, double to, double hz) const;
+    double sync_start(double end, double length) const;
+    double sync_evidence(double end, double length) const;
+    double run_tone(const Pulse& run) const;
     void take_frequency(double hz, double power, double purity, std::vector<Event>& events);
     void take_pulse(const Low& low, std::vector<Event>& events);
     Pulse chained(const Low& low) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
-    int lines_before(const Pulse& p) const;
+    int lines_beside(const Pulse& run, double from, int direction, int most) const;
+    double end_after_last_sync();
     static int reach(int count); // line periods a run of count pulses may go without one
     void check_end(std::vector<Event>& events);
     void end_picture(double end, std::vector<Event>& events);
@@ -105,8 +112,14 @@ class Detector {
     dsp::Phasor<float> mixer_;
     std::complex<float> block_{0, 0};
     int in_block_ = 0;
+    // A steady carrier beside the syncs would blind the frequency: taken out first.
+    demod::CarrierRemover carriers_;
     MovingSum average1_, average2_, turns_, turn_sizes_;
     std::complex<double> previous_{};
+    // The mixed blocks of the last lines, for a second look where a fade hid the syncs
+    // from the frequency: the sync tone's share of the power still shows them there.
+    std::vector<std::complex<float>> kept_;
+    uint64_t blocks_ = 0;
 
     bool low_ = false;
     double low_since_ = 0;
@@ -120,6 +133,7 @@ class Detector {
     Picture picture_;
     Pulse last_{};         // the picture's latest sync
     int lines_before_ = 0; // the picture's lines before its run's first pulse
+    double tone_hz_ = 0;   // the picture's sync tone as its syncs sound it
     double last_end_ = -1; // where the latest picture ended
     double pending_end_ = 0;
 };

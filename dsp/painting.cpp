@@ -85,7 +85,7 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
     const double clock = grid.period / (line_seconds * rate);
     const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = sync_end(grid, edges, k);
-    const double start = classic_line_start(turn, end_of_sync, edges.length);
+    const double start = classic_line_start(turn, end_of_sync, edges.length, clock);
     const double next_sync = end_of_sync + grid.period - edges.length;
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
     const double aperture = sharpness.aperture_pixels * pixel;

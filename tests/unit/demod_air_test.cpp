@@ -122,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(LevelAndTone, CarrierInBand,
 
 class CardClock : public testing::TestWithParam<double> {};
 
-// A sender's 67 ms lines on a card 3% slow made lines beyond the tracker's reach.
+// A sender's 67 ms lines on a card 3% slow made lines beyond the tracker's reach; then the
+// line start still counted the sync's cycles at the mode's tone, and every hard edge
+// moved most of a pixel.
 TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
     air::Impairments i = noise(30);
     i.clock_error = GetParam();
@@ -130,7 +132,7 @@ TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
     long_lines.line_seconds = 0.067;
     const auto sent = received(demod_signals::scene(), long_lines, {});
     const auto picture = received(demod_signals::scene(), long_lines, i);
-    EXPECT_GE(agreement(sent.window, picture.window), 0.96);
+    EXPECT_GE(agreement(sent.window, picture.window), 0.98);
     EXPECT_EQ(shift(sent.window, picture.window), 0);
     const double expected_ppm = ((1 + GetParam()) * 0.067 * 15 - 1) * 1e6;
     EXPECT_NEAR(picture.clock_ppm, expected_ppm, 1000);

@@ -8,6 +8,7 @@
 #include "dsp/detector.h"
 #include "tests/unit/air_signals.h"
 #include "tests/unit/band_signal.h"
+#include "tests/unit/demod_signals.h"
 
 namespace {
 
@@ -149,16 +150,87 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Detector, DetectorCase, ::testing::ValuesIn(cases),
                          [](const auto& c) { return c.param.name; });
 
+struct Fade {
+    std::string name;
+    air::FadeShape shape;
+    double hz;
+    double snr_db;
+};
+
+class DetectorInAFade : public ::testing::TestWithParam<Fade> {};
+
 // In noise a fade's deepest syncs are lost: the picture is still one, from its first line
-// (within a line period) and with all but a couple of its lines.
-TEST(Detector, BridgesAFadeInNoise) {
+// (within a line period) and with all but a couple of its lines. At 15 dB the troughs lie
+// 5 dB under the noise: pictures began up to 21 lines late and lost their last lines.
+TEST_P(DetectorInAFade, FindsThePictureWhole) {
     band::Recording r(rate);
-    const auto truth = faded(r, air::FadeShape::sine, 1, 20);
+    const auto truth = faded(r, GetParam().shape, GetParam().hz, GetParam().snr_db);
     const auto found = detect(r.samples(), rate);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].start, truth[0].start, 1 / 15.0);
     EXPECT_GE(found[0].lines, 118);
 }
+
+const Fade fades[] = {
+    {"Sine1HzAt20dB", air::FadeShape::sine, 1, 20},
+    {"Sine2HzAt15dB", air::FadeShape::sine, 2, 15},
+    {"Sine02HzAt15dB", air::FadeShape::sine, 0.2, 15},
+    {"Random02HzAt15dB", air::FadeShape::random, 0.2, 15},
+    {"Random1HzAt15dB", air::FadeShape::random, 1, 15},
+};
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorInAFade, ::testing::ValuesIn(fades),
+                         [](const auto& c) { return c.param.name; });
+
+// A sound card's clock moves the tones as well as the lines: a sender's 67 ms lines on a
+// card 3% slow (lines 3.5% long) were found nowhere.
+TEST(Detector, FindsLongLinesOnASlowCard) {
+    air::Impairments card;
+    card.clock_error = 0.03;
+    card.snr_db = 30;
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.line_seconds = 0.067});
+    const auto found = detect(air::on_air(sent, demod_signals::rate, card), demod_signals::rate);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].start, card.margin_seconds, 0.002);
+    EXPECT_EQ(found[0].lines, 120);
+}
+
+// A picture after a header, on the air: it starts at its first sync with all its lines.
+void expect_found_whole(const air::Impairments& air) {
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
+    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    ASSERT_EQ(found.size(), 1u);
+    constexpr double header_seconds = 0.910;
+    EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 0.002);
+    EXPECT_EQ(found[0].lines, 120);
+}
+
+class DetectorBesideACarrier : public ::testing::TestWithParam<double> {};
+
+// A steady carrier as strong as the picture drew every frequency read in the syncs above
+// the threshold: nothing was found.
+TEST_P(DetectorBesideACarrier, FindsThePicture) {
+    air::Impairments air;
+    air.carrier_db = 0;
+    air.carrier_hz = GetParam();
+    air.snr_db = 20;
+    expect_found_whole(air);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorBesideACarrier,
+                         ::testing::Values(1500, 1900, 2000, 2400));
+
+class DetectorMistuned : public ::testing::TestWithParam<double> {};
+
+// Mistuned low, a header's bits sound near the sync tone: none of them is taken for a line.
+TEST_P(DetectorMistuned, FindsThePicture) {
+    air::Impairments air;
+    air.mistune_hz = GetParam();
+    air.snr_db = 30;
+    expect_found_whole(air);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorMistuned, ::testing::Values(-150, -60, 150));
 
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);

@@ -129,10 +129,12 @@ Figures measure(const Sender& sender, const Row& row, unsigned seeds) {
         f.classic_shift = larger(f.classic_shift, demod_compare::shift(classic_clean, c));
         f.robust_shift = larger(f.robust_shift, demod_compare::shift(robust_clean, r));
         if (seed == 1) {
+            // The margin is added after the card's clock has stretched the transmission.
             const double first_sync =
-                (impairments.margin_seconds +
-                 (sender.timing.header ? header_seconds : 0) * (1 + sender.timing.clock_error)) *
-                (1 + impairments.clock_error) * rate;
+                (impairments.margin_seconds + (sender.timing.header ? header_seconds : 0) *
+                                                  (1 + sender.timing.clock_error) *
+                                                  (1 + impairments.clock_error)) *
+                rate;
             f.found = detect(samples, first_sync);
         }
     }
