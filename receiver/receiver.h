@@ -63,13 +63,16 @@ std::optional<Window> robust_picture(std::vector<uint8_t> entries);
 // there); otherwise it is cleared, as it held what came before the picture.
 Window first_line_on_top(const Window& window, bool keep_last);
 
-// The window as file bytes: PNG 8-bit paletted (pixel values are palette entries), or PCX
-// as the program saves it. Empty when it cannot be encoded.
-std::vector<uint8_t> encode(const Window& window, Format format);
+// What a PNG says of its picture in text chunks (keyword, text); PCX has no place for it.
+using Text = std::vector<host::PngText>;
+
+// The window as file bytes: PNG 8-bit paletted (pixel values are palette entries, the text
+// in tEXt chunks), or PCX as the program saves it. Empty when it cannot be encoded.
+std::vector<uint8_t> encode(const Window& window, Format format, const Text& text = {});
 // Encodes the window and publishes it as target (receiver/publish.h: complete or not at
 // all; with keep_existing an existing file is kept and target says the name taken).
 bool save(const Window& window, std::filesystem::path& target, Format format, bool keep_existing,
-          std::string& error);
+          std::string& error, const Text& text = {});
 
 // The machine's side of the classic decoder, shared with the unit tests: the parts the
 // decoder uses (adapter in the receiver's 640 x 480 mode, DOS, graphics, PCX toolkit,

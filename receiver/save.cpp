@@ -18,9 +18,9 @@ namespace {
 constexpr char output_name[] = "OUT.PCX";
 constexpr int vesa_display_type = 37; // as the program chooses for the VESA driver
 
-std::vector<uint8_t> png_bytes(const Window& window) {
+std::vector<uint8_t> png_bytes(const Window& window, const Text& text) {
     return host::png_bytes(
-        host::Frame{Window::size, Window::size, window.entries.data(), &window.palette});
+        host::Frame{Window::size, Window::size, window.entries.data(), &window.palette}, text);
 }
 
 void show_on_screen(const Window& window) {
@@ -49,13 +49,13 @@ std::vector<uint8_t> pcx_bytes(const Window& window) {
 
 } // namespace
 
-std::vector<uint8_t> encode(const Window& window, Format format) {
-    return format == Format::png ? png_bytes(window) : pcx_bytes(window);
+std::vector<uint8_t> encode(const Window& window, Format format, const Text& text) {
+    return format == Format::png ? png_bytes(window, text) : pcx_bytes(window);
 }
 
 bool save(const Window& window, std::filesystem::path& target, Format format, bool keep_existing,
-          std::string& error) {
-    const std::vector<uint8_t> bytes = encode(window, format);
+          std::string& error, const Text& text) {
+    const std::vector<uint8_t> bytes = encode(window, format, text);
     if (bytes.empty()) {
         error = "the picture could not be encoded";
         return false;

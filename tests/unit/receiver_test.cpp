@@ -196,6 +196,26 @@ TEST(Receiver, PngHoldsTheEntriesAndThePalette) {
     EXPECT_EQ(png.palette[20].red, 255);
     EXPECT_EQ(png.palette[20].green, 0);
     EXPECT_EQ(png.palette[20].blue, 125); // (31 * 255 + 31) / 63
+    EXPECT_TRUE(png.text.empty());
+}
+
+// Text given goes into tEXt chunks, in order, keywords of several words as well; the
+// pixels stay as they are, and PCX, which has no place for it, is the same without it.
+TEST(Receiver, PngCarriesTheTextGiven) {
+    const test_support::DosRoot folder;
+    const receiver::Window window = numbered_rows();
+    const receiver::Text text{{"Creation Time", "2026-12-14T03:32:29Z"}, {"SNR", "23.4 dB"}};
+    fs::path target = folder.path() / "w.png";
+    std::string error;
+    ASSERT_TRUE(receiver::save(window, target, receiver::Format::png, false, error, text)) << error;
+    PalettedPng png;
+    ASSERT_TRUE(read_paletted_png(target, png, error)) << error;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Creation Time", "2026-12-14T03:32:29Z"}, {"SNR", "23.4 dB"}};
+    EXPECT_EQ(png.text, expected);
+    EXPECT_EQ(png.indices, window.entries);
+    EXPECT_EQ(receiver::encode(window, receiver::Format::pcx, text),
+              receiver::encode(window, receiver::Format::pcx));
 }
 
 // PCX: the bytes the program's own save writes to a file of its folder right after the
