@@ -1,5 +1,6 @@
-// The picture window as a file: PNG as the host writes screenshots, PCX through the
-// program's own save into a writable memory file, so the bytes are the program's.
+// The picture window as a file: PNG as the host writes screenshots (with what was measured
+// on it as text), PCX through the program's own save into a writable memory file, so the
+// bytes are the program's.
 #include <algorithm>
 #include <cstdio>
 
@@ -48,6 +49,26 @@ std::vector<uint8_t> pcx_bytes(const Window& window) {
 }
 
 } // namespace
+
+Measures measures_of(const demod::Picture& measured) {
+    if (!measured.locked) return {"-", "-", "-", "-"};
+    const auto formatted = [](const char* format, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    return {formatted("%.1f", measured.snr_db), formatted("%+.1f", measured.offset_hz),
+            formatted("%+.0f", measured.clock_ppm), measured.header ? "yes" : "no"};
+}
+
+Text measured_text(const demod::Picture& measured) {
+    if (!measured.locked) return {};
+    const Measures m = measures_of(measured);
+    return {{"SNR", m.snr_db + " dB"},
+            {"Frequency Offset", m.offset_hz + " Hz"},
+            {"Clock Error", m.clock_ppm + " ppm"},
+            {"Calibration Header", m.header}};
+}
 
 std::vector<uint8_t> encode(const Window& window, Format format, const Text& text) {
     return format == Format::png ? png_bytes(window, text) : pcx_bytes(window);

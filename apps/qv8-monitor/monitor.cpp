@@ -32,25 +32,6 @@ constexpr double history_seconds = 6;
 constexpr double lead_in_seconds = 0.05; // audio decoded before the first line sync
 constexpr double header_seconds = 1.0;   // audio kept before it for a calibration header
 
-// What the robust demodulator measured on a picture, as the list and the PNG's text write
-// it, without units: "-" for each where it found no lock.
-struct Measures {
-    std::string decoder, snr_db, offset_hz, clock_ppm, header;
-};
-
-std::string formatted(const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-Measures measures_of(const demod::Picture& measured, bool robust) {
-    const char* decoder = robust ? "robust" : "classic";
-    if (!measured.locked) return {decoder, "-", "-", "-", "-"};
-    return {decoder, formatted("%.1f", measured.snr_db), formatted("%+.1f", measured.offset_hz),
-            formatted("%+.0f", measured.clock_ppm), measured.header ? "yes" : "no"};
-}
-
 } // namespace
 
 Monitor::Monitor(double rate, const Settings& settings, Report& report, std::FILE* list)
@@ -178,27 +159,26 @@ void Monitor::save(const detector::Picture& p) {
     if (!settings_.exec.empty()) run_command(target);
 }
 
-bool Monitor::painted_by_robust(const demod::Picture& measured) const {
-    return settings_.demod == receiver::Demod::robust && measured.locked;
+// The decoder that painted the picture: robust only where it found a lock.
+const char* Monitor::decoder_of(const demod::Picture& measured) const {
+    return settings_.demod == receiver::Demod::robust && measured.locked ? "robust" : "classic";
 }
 
 // The saved PNG's text: when it was received (live: the UTC time of its first line in
 // RFC 3339 form; a file or pipe: its start in the input, so that the same recording
 // always gives the same bytes), by what, its lines, and the measures.
 receiver::Text Monitor::text_for(const detector::Picture& p, const demod::Picture& measured) const {
-    const Measures m = measures_of(measured, painted_by_robust(measured));
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f s", p.start / rate_);
     receiver::Text text{
         settings_.live
             ? host::PngText{"Creation Time", utc_text(first_line_time_, "%Y-%m-%dT%H:%M:%SZ")}
-            : host::PngText{"Start", formatted("%.3f s", p.start / rate_)},
+            : host::PngText{"Start", start},
         {"Software", std::string("qv8-monitor ") + platform::version()},
-        {"Decoder", m.decoder},
+        {"Decoder", decoder_of(measured)},
         {"Lines", std::to_string(p.lines)}};
-    if (measured.locked)
-        text.insert(text.end(), {{"SNR", m.snr_db + " dB"},
-                                 {"Frequency Offset", m.offset_hz + " Hz"},
-                                 {"Clock Error", m.clock_ppm + " ppm"},
-                                 {"Calibration Header", m.header}});
+    const receiver::Text measures = receiver::measured_text(measured);
+    text.insert(text.end(), measures.begin(), measures.end());
     return text;
 }
 
@@ -212,10 +192,10 @@ void Monitor::list(const detector::Picture& p, const fs::path& path,
     report_.clear_line();
     char start[64];
     std::snprintf(start, sizeof start, "%.3f\t%d\t", p.start / rate_, p.lines);
-    const Measures m = measures_of(measured, painted_by_robust(measured));
-    const std::string line = start + list_field(path.string()) + "\t" + m.decoder + "\t" +
-                             m.snr_db + "\t" + m.offset_hz + "\t" + m.clock_ppm + "\t" + m.header +
-                             "\n";
+    const receiver::Measures m = receiver::measures_of(measured);
+    const std::string line = start + list_field(path.string()) + "\t" + decoder_of(measured) +
+                             "\t" + m.snr_db + "\t" + m.offset_hz + "\t" + m.clock_ppm + "\t" +
+                             m.header + "\n";
     if (std::fputs(line.c_str(), list_) >= 0 && std::fflush(list_) == 0) return;
     if (!list_failed_) report_.problem(std::string("standard output: ") + std::strerror(errno));
     list_failed_ = lost_ = true;

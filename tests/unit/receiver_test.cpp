@@ -105,10 +105,38 @@ TEST(Receiver, SettingsArePassedAndNothingCarriesOver) {
 TEST(Receiver, RobustWindowIsTheDemodulatorsWithTheGrayScale) {
     const Bytes samples = scene_signal();
     std::string error;
-    const auto window = receiver::decode_robust(samples, demod_signals::rate, {}, error);
+    demod::Picture measured;
+    const auto window = receiver::decode_robust(samples, demod_signals::rate, {}, error, &measured);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(window->entries, demod::robust_window(samples, demod_signals::rate, {}));
     EXPECT_EQ(window->palette, receiver::gray_scale_palette());
+    EXPECT_TRUE(measured.locked);
+    EXPECT_EQ(measured.window, window->entries);
+}
+
+// What was measured, as the list and the PNG's text write it: nothing claimed without a lock.
+TEST(Receiver, MeasuresAreWrittenWithTheirUnits) {
+    demod::Picture measured;
+    measured.snr_db = 23.44;
+    measured.offset_hz = -12.04;
+    measured.clock_ppm = 150.4;
+    measured.header = true;
+    const receiver::Measures unlocked = receiver::measures_of(measured);
+    EXPECT_EQ(
+        std::vector({unlocked.snr_db, unlocked.offset_hz, unlocked.clock_ppm, unlocked.header}),
+        std::vector<std::string>(4, "-"));
+    EXPECT_TRUE(receiver::measured_text(measured).empty());
+    measured.locked = true;
+    const receiver::Measures m = receiver::measures_of(measured);
+    EXPECT_EQ(std::vector({m.snr_db, m.offset_hz, m.clock_ppm, m.header}),
+              std::vector<std::string>({"23.4", "-12.0", "+150", "yes"}));
+    const std::vector<host::PngText> text = receiver::measured_text(measured);
+    std::vector<std::string> written;
+    for (const auto& t : text)
+        written.push_back(t.keyword + ": " + t.text);
+    EXPECT_EQ(written,
+              std::vector<std::string>({"SNR: 23.4 dB", "Frequency Offset: -12.0 Hz",
+                                        "Clock Error: +150 ppm", "Calibration Header: yes"}));
 }
 
 // Nothing decoded is an error with its cause, never a blank window.
