@@ -17,6 +17,7 @@
 #include <map>
 
 #include "dsp/carriers.h"
+#include "dsp/impulses.h"
 #include "dsp/oscillator.h"
 #include "dsp/painting.h"
 #include "dsp/tuning.h"
@@ -239,10 +240,11 @@ std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
 
 } // namespace
 
-Picture demodulate(std::span<const uint8_t> input, double rate, Settings settings) {
+Picture demodulate(std::span<const uint8_t> received, double rate, Settings settings) {
     Picture picture;
     picture.window.assign(size_t(window_size) * window_size, 0);
     if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
+    const std::vector<uint8_t> input = without_impulses(received, rate);
     const auto carriers = carriers_in(input, rate);
     const auto cleaned =
         carriers.empty() ? std::vector<uint8_t>{} : without_carriers(input, rate, carriers);

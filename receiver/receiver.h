@@ -48,9 +48,11 @@ std::optional<Window> decode_classic(const std::filesystem::path& voc, const Set
 
 // False with the cause when the robust demodulator cannot take samples at `rate`.
 bool robust_takes_rate(double rate, std::string& error);
-// The robust demodulator's window of 8-bit samples at `rate`, with the gray scale palette.
+// The robust demodulator's window of 8-bit samples at `rate`, with the gray scale palette;
+// what it measured on the way in `measured`, where given.
 std::optional<Window> decode_robust(std::span<const uint8_t> samples, double rate,
-                                    const Settings& settings, std::string& error);
+                                    const Settings& settings, std::string& error,
+                                    demod::Picture* measured = nullptr);
 
 // The robust demodulator's window entries (demod::demodulate) as a picture with the gray
 // scale palette; nothing when nothing was painted.
@@ -63,13 +65,27 @@ std::optional<Window> robust_picture(std::vector<uint8_t> entries);
 // there); otherwise it is cleared, as it held what came before the picture.
 Window first_line_on_top(const Window& window, bool keep_last);
 
-// The window as file bytes: PNG 8-bit paletted (pixel values are palette entries), or PCX
-// as the program saves it. Empty when it cannot be encoded.
-std::vector<uint8_t> encode(const Window& window, Format format);
+// What a PNG says of its picture in text chunks (keyword, text); PCX has no place for it.
+using Text = std::vector<host::PngText>;
+
+// What the robust demodulator measured, as the tools write it, without units: the SNR in
+// dB, the mistuning in Hz, the clock error in ppm, whether a header came first ("yes",
+// "no"); "-" for each where it found no lock on the line syncs.
+struct Measures {
+    std::string snr_db, offset_hz, clock_ppm, header;
+};
+Measures measures_of(const demod::Picture& measured);
+// The same as a PNG's text, with units (SNR, Frequency Offset, Clock Error, Calibration
+// Header); none where it found no lock.
+Text measured_text(const demod::Picture& measured);
+
+// The window as file bytes: PNG 8-bit paletted (pixel values are palette entries, the text
+// in tEXt chunks), or PCX as the program saves it. Empty when it cannot be encoded.
+std::vector<uint8_t> encode(const Window& window, Format format, const Text& text = {});
 // Encodes the window and publishes it as target (receiver/publish.h: complete or not at
 // all; with keep_existing an existing file is kept and target says the name taken).
 bool save(const Window& window, std::filesystem::path& target, Format format, bool keep_existing,
-          std::string& error);
+          std::string& error, const Text& text = {});
 
 // The machine's side of the classic decoder, shared with the unit tests: the parts the
 // decoder uses (adapter in the receiver's 640 x 480 mode, DOS, graphics, PCX toolkit,

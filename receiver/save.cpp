@@ -1,5 +1,6 @@
-// The picture window as a file: PNG as the host writes screenshots, PCX through the
-// program's own save into a writable memory file, so the bytes are the program's.
+// The picture window as a file: PNG as the host writes screenshots (with what was measured
+// on it as text), PCX through the program's own save into a writable memory file, so the
+// bytes are the program's.
 #include <algorithm>
 #include <cstdio>
 
@@ -18,9 +19,9 @@ namespace {
 constexpr char output_name[] = "OUT.PCX";
 constexpr int vesa_display_type = 37; // as the program chooses for the VESA driver
 
-std::vector<uint8_t> png_bytes(const Window& window) {
+std::vector<uint8_t> png_bytes(const Window& window, const Text& text) {
     return host::png_bytes(
-        host::Frame{Window::size, Window::size, window.entries.data(), &window.palette});
+        host::Frame{Window::size, Window::size, window.entries.data(), &window.palette}, text);
 }
 
 void show_on_screen(const Window& window) {
@@ -49,13 +50,33 @@ std::vector<uint8_t> pcx_bytes(const Window& window) {
 
 } // namespace
 
-std::vector<uint8_t> encode(const Window& window, Format format) {
-    return format == Format::png ? png_bytes(window) : pcx_bytes(window);
+Measures measures_of(const demod::Picture& measured) {
+    if (!measured.locked) return {"-", "-", "-", "-"};
+    const auto formatted = [](const char* format, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    return {formatted("%.1f", measured.snr_db), formatted("%+.1f", measured.offset_hz),
+            formatted("%+.0f", measured.clock_ppm), measured.header ? "yes" : "no"};
+}
+
+Text measured_text(const demod::Picture& measured) {
+    if (!measured.locked) return {};
+    const Measures m = measures_of(measured);
+    return {{"SNR", m.snr_db + " dB"},
+            {"Frequency Offset", m.offset_hz + " Hz"},
+            {"Clock Error", m.clock_ppm + " ppm"},
+            {"Calibration Header", m.header}};
+}
+
+std::vector<uint8_t> encode(const Window& window, Format format, const Text& text) {
+    return format == Format::png ? png_bytes(window, text) : pcx_bytes(window);
 }
 
 bool save(const Window& window, std::filesystem::path& target, Format format, bool keep_existing,
-          std::string& error) {
-    const std::vector<uint8_t> bytes = encode(window, format);
+          std::string& error, const Text& text) {
+    const std::vector<uint8_t> bytes = encode(window, format, text);
     if (bytes.empty()) {
         error = "the picture could not be encoded";
         return false;

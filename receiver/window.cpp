@@ -40,14 +40,17 @@ bool robust_takes_rate(double rate, std::string& error) {
 }
 
 std::optional<Window> decode_robust(std::span<const uint8_t> samples, double rate,
-                                    const Settings& settings, std::string& error) {
+                                    const Settings& settings, std::string& error,
+                                    demod::Picture* measured) {
     if (!robust_takes_rate(rate, error)) return std::nullopt;
     if (samples.empty()) {
         error = "no sound";
         return std::nullopt;
     }
-    auto window = robust_picture(demod::robust_window(samples, rate, settings));
+    demod::Picture picture = demod::demodulate(samples, rate, settings);
+    auto window = robust_picture(picture.window);
     if (!window) error = "nothing was decoded";
+    if (measured) *measured = std::move(picture);
     return window;
 }
 

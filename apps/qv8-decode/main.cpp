@@ -65,10 +65,11 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 // Any input but a VOC file for the classic decoder: read whole as 8-bit samples (what
 // came before damage is kept and the damage reported in damage), then decoded by the
-// chosen demodulator.
+// chosen demodulator. The robust demodulator's picture says in text what it measured.
 std::optional<receiver::Window> decode_audio(audio_input::Source& source, receiver::Demod demod,
                                              const receiver::Settings& settings,
-                                             std::string& damage, std::string& error) {
+                                             std::string& damage, std::string& error,
+                                             receiver::Text& text) {
     std::vector<uint8_t> samples;
     uint8_t block[65536];
     const auto most_samples = size_t(most_seconds * source.rate());
@@ -85,9 +86,14 @@ std::optional<receiver::Window> decode_audio(audio_input::Source& source, receiv
         error = damage.empty() ? "no sound" : damage;
         return std::nullopt;
     }
-    return demod == receiver::Demod::robust
-               ? receiver::decode_robust(samples, source.rate(), settings, error)
-               : receiver::decode_classic(samples, source.rate(), settings, error);
+    if (demod == receiver::Demod::classic)
+        return receiver::decode_classic(samples, source.rate(), settings, error);
+    demod::Picture measured;
+    auto window = receiver::decode_robust(samples, source.rate(), settings, error, &measured);
+    text = {{"Software", std::string("qv8-decode ") + platform::version()}, {"Decoder", "robust"}};
+    const receiver::Text measures = receiver::measured_text(measured);
+    text.insert(text.end(), measures.begin(), measures.end());
+    return window;
 }
 
 int run(int argc, char** argv) {
@@ -140,12 +146,13 @@ int run(int argc, char** argv) {
                           channel == 1 && fs::is_regular_file(input, ec) &&
                           audio_input::is_voice_file(input);
     std::string damage;
+    receiver::Text text;
     const auto window = voc_file && demod == receiver::Demod::classic
                             ? receiver::decode_classic(fs::path(input), settings, error)
-                            : decode_audio(*source, demod, settings, damage, error);
+                            : decode_audio(*source, demod, settings, damage, error, text);
     if (!window) return fail(input + ": " + error);
     const auto format = png ? receiver::Format::png : receiver::Format::pcx;
-    if (!receiver::save(*window, output, format, false, error))
+    if (!receiver::save(*window, output, format, false, error, text))
         return fail(output.string() + ": not saved: " + error, options::output_failed);
     if (!damage.empty()) return fail(input + ": " + damage + "; decoded up to there");
     return options::ok;

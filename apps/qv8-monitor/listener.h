@@ -6,8 +6,18 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace monitor {
+
+// A time in UTC as strftime writes it in `format`.
+inline std::string utc_text(std::time_t time, const char* format) {
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, format, &utc);
+    return text;
+}
 
 struct SavedPicture {
     std::filesystem::path path;

@@ -46,19 +46,12 @@ std::string number_or_null(const std::optional<double>& value) {
     return value ? std::to_string(*value) : "null";
 }
 
-std::string utc_text(std::time_t time) {
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%SZ", &utc);
-    return text;
-}
-
 } // namespace
 
 std::string picture_json(const std::string& name, std::time_t time, std::optional<int> lines,
                          std::optional<double> offset_hz, std::optional<double> snr_db) {
-    return "{\"name\":" + quoted(name) + ",\"time\":" + quoted(utc_text(time)) +
+    return "{\"name\":" + quoted(name) +
+           ",\"time\":" + quoted(monitor::utc_text(time, "%Y-%m-%d %H:%M:%SZ")) +
            ",\"lines\":" + (lines ? std::to_string(*lines) : "null") +
            ",\"offset_hz\":" + number_or_null(offset_hz) + ",\"snr_db\":" + number_or_null(snr_db) +
            "}";

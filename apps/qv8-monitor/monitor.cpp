@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dsp/robust.h"
+#include "platform/version.h"
 
 extern char** environ;
 
@@ -102,12 +103,8 @@ void Monitor::take(const detector::Event& event) {
 fs::path Monitor::name_for(const detector::Picture& p) const {
     const char* extension = settings_.format == receiver::Format::png ? ".png" : ".pcx";
     char name[64];
-    if (settings_.live) {
-        std::tm utc{};
-        gmtime_r(&first_line_time_, &utc);
-        std::strftime(name, sizeof name, "qv8-%Y%m%d-%H%M%SZ", &utc);
-        return settings_.out / (name + std::string(extension));
-    }
+    if (settings_.live)
+        return settings_.out / (utc_text(first_line_time_, "qv8-%Y%m%d-%H%M%SZ") + extension);
     std::snprintf(name, sizeof name, "-%010.3f", p.start / rate_);
     return settings_.out / (settings_.stem + name + extension);
 }
@@ -143,7 +140,8 @@ void Monitor::save(const detector::Picture& p) {
     fs::path target = name_for(p);
     demod::Picture measured;
     const auto window = decode(p, measured, error);
-    if (!window || !receiver::save(*window, target, settings_.format, true, error)) {
+    if (!window ||
+        !receiver::save(*window, target, settings_.format, true, error, text_for(p, measured))) {
         report_.problem(target.filename().string() + ": not saved: " + error);
         lost_ = true;
         return;
@@ -161,6 +159,29 @@ void Monitor::save(const detector::Picture& p) {
     if (!settings_.exec.empty()) run_command(target);
 }
 
+// The decoder that painted the picture: robust only where it found a lock.
+const char* Monitor::decoder_of(const demod::Picture& measured) const {
+    return settings_.demod == receiver::Demod::robust && measured.locked ? "robust" : "classic";
+}
+
+// The saved PNG's text: when it was received (live: the UTC time of its first line in
+// RFC 3339 form; a file or pipe: its start in the input, so that the same recording
+// always gives the same bytes), by what, its lines, and the measures.
+receiver::Text Monitor::text_for(const detector::Picture& p, const demod::Picture& measured) const {
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f s", p.start / rate_);
+    receiver::Text text{
+        settings_.live
+            ? host::PngText{"Creation Time", utc_text(first_line_time_, "%Y-%m-%dT%H:%M:%SZ")}
+            : host::PngText{"Start", start},
+        {"Software", std::string("qv8-monitor ") + platform::version()},
+        {"Decoder", decoder_of(measured)},
+        {"Lines", std::to_string(p.lines)}};
+    const receiver::Text measures = receiver::measured_text(measured);
+    text.insert(text.end(), measures.begin(), measures.end());
+    return text;
+}
+
 // The picture's line on standard output; a failed write (a reader gone, a full disk) is
 // reported once and makes the exit status a failure.
 // After the start, lines and path: the decoder that painted the picture, and what the
@@ -169,16 +190,12 @@ void Monitor::save(const detector::Picture& p) {
 void Monitor::list(const detector::Picture& p, const fs::path& path,
                    const demod::Picture& measured) {
     report_.clear_line();
-    char start[64], measures[128];
+    char start[64];
     std::snprintf(start, sizeof start, "%.3f\t%d\t", p.start / rate_, p.lines);
-    const bool robust = settings_.demod == receiver::Demod::robust && measured.locked;
-    if (measured.locked)
-        std::snprintf(measures, sizeof measures, "\t%s\t%.1f\t%+.1f\t%+.0f\t%s",
-                      robust ? "robust" : "classic", measured.snr_db, measured.offset_hz,
-                      measured.clock_ppm, measured.header ? "yes" : "no");
-    else
-        std::snprintf(measures, sizeof measures, "\t%s\t-\t-\t-\t-", robust ? "robust" : "classic");
-    const std::string line = start + list_field(path.string()) + measures + "\n";
+    const receiver::Measures m = receiver::measures_of(measured);
+    const std::string line = start + list_field(path.string()) + "\t" + decoder_of(measured) +
+                             "\t" + m.snr_db + "\t" + m.offset_hz + "\t" + m.clock_ppm + "\t" +
+                             m.header + "\n";
     if (std::fputs(line.c_str(), list_) >= 0 && std::fflush(list_) == 0) return;
     if (!list_failed_) report_.problem(std::string("standard output: ") + std::strerror(errno));
     list_failed_ = lost_ = true;

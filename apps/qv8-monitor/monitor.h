@@ -61,6 +61,8 @@ class Monitor {
     void run_command(const std::filesystem::path& picture);
     void list(const detector::Picture& picture, const std::filesystem::path& path,
               const demod::Picture& measured);
+    const char* decoder_of(const demod::Picture& measured) const;
+    receiver::Text text_for(const detector::Picture& picture, const demod::Picture& measured) const;
 
     double rate_;
     Settings settings_;

@@ -105,9 +105,15 @@ void reset();
 // A setting the program cannot use: "qv8: message" on stderr, exit status 2.
 [[noreturn]] void bad_setting(const std::string& message);
 
-// A frame as an 8-bit paletted PNG (PLTE from the DAC, v -> (v*255+31)/63): its bytes
-// (empty when it cannot be encoded), or written to a file.
-std::vector<uint8_t> png_bytes(const Frame& frame);
+// A PNG text chunk (tEXt): a keyword of 1 to 79 Latin-1 characters and its text.
+struct PngText {
+    std::string keyword, text;
+};
+
+// A frame as an 8-bit paletted PNG (PLTE from the DAC, v -> (v*255+31)/63), with the text
+// chunks given before the pixels: its bytes (empty when it cannot be encoded), or written
+// to a file.
+std::vector<uint8_t> png_bytes(const Frame& frame, const std::vector<PngText>& text = {});
 bool write_png(const Frame& frame, const std::string& path);
 
 } // namespace host

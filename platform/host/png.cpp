@@ -1,9 +1,11 @@
 // Screenshots as 8-bit paletted PNGs: pixel values are palette entries and PLTE holds the
-// DAC, so a screenshot keeps what the program drew, not just how it looked. No time stamp
-// or text chunks: the same screen always gives the same bytes.
+// DAC, so a screenshot keeps what the program drew, not just how it looked. No time stamp,
+// and text chunks only where the caller gives them: the same screen always gives the same
+// bytes.
 #include <png.h>
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -19,7 +21,7 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length) {
 void nothing_to_flush(png_structp) {}
 
 // libpng reports errors by longjmp; nothing here has a destructor to skip.
-bool write_rows(std::vector<uint8_t>& bytes, const Frame& s) {
+bool write_rows(std::vector<uint8_t>& bytes, const Frame& s, std::span<png_text> text) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -36,6 +38,7 @@ bool write_rows(std::vector<uint8_t>& bytes, const Frame& s) {
         palette[i] = {dac_to_8bit((*s.dac)[i][0]), dac_to_8bit((*s.dac)[i][1]),
                       dac_to_8bit((*s.dac)[i][2])};
     png_set_PLTE(png, info, palette, 256);
+    if (!text.empty()) png_set_text(png, info, text.data(), int(text.size()));
     png_write_info(png, info);
     for (int y = 0; y < s.height; ++y)
         png_write_row(png, s.pixels + static_cast<size_t>(y) * static_cast<size_t>(s.width));
@@ -46,9 +49,19 @@ bool write_rows(std::vector<uint8_t>& bytes, const Frame& s) {
 
 } // namespace
 
-std::vector<uint8_t> png_bytes(const Frame& s) {
+std::vector<uint8_t> png_bytes(const Frame& s, const std::vector<PngText>& text) {
+    std::vector<png_text> chunks;
+    for (const PngText& t : text) {
+        png_text chunk{};
+        chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+        chunk.key = const_cast<char*>(t.keyword.c_str()); // libpng copies, never writes
+        chunk.text = const_cast<char*>(t.text.c_str());
+        chunk.text_length = t.text.size();
+        chunks.push_back(chunk);
+    }
     std::vector<uint8_t> bytes;
-    if (s.width <= 0 || s.height <= 0 || !s.pixels || !s.dac || !write_rows(bytes, s)) return {};
+    if (s.width <= 0 || s.height <= 0 || !s.pixels || !s.dac || !write_rows(bytes, s, chunks))
+        return {};
     return bytes;
 }
 

@@ -102,6 +102,13 @@ cp TEMP.VOC 'a\b.voc'
     || fail "qv8-decode --demod robust failed"
 [ "$(identify -format '%wx%h' robust.png)" = 257x257 ] || fail "robust.png is not 257 x 257"
 cmp -s <(as_ppm robust.png) <(as_ppm robust.pcx) || fail "the robust PCX differs from the PNG"
+# Its PNG says what it measured in text chunks; classic's carries none.
+text=$(identify -verbose robust.png | sed 's/^ *//')
+for field in 'Software: qv8-decode [0-9.]+' 'Decoder: robust' 'SNR: [0-9]+\.[0-9] dB' \
+    'Frequency Offset: [-+][0-9]+\.[0-9] Hz' 'Clock Error: [-+][0-9]+ ppm' 'Calibration Header: no'; do
+    grep -Eq "^$field\$" <<<"$text" || fail "robust.png: its text has no '$field': $text"
+done
+[[ "$(identify -verbose window.png)" != *tEXt* ]] || fail "classic's PNG carries text"
 "$DECODE" --demod classic TEMP.VOC classic.png && cmp -s classic.png window.png \
     || fail "--demod classic differs from the default"
 expect_failure "--demod needs" "$DECODE" --demod fast TEMP.VOC out.png

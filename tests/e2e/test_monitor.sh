@@ -46,6 +46,15 @@ grep -q "saved band-000001.30" log.txt || fail "no log line for the first pictur
 first=$(cut -f3 found.tsv | head -1)
 [ "$(identify -format '%wx%h %[type]' "$first")" = "257x257 Grayscale" ] || identify "$first"
 within_two_levels first.png "$first"
+# The picture's text chunks: where in the input it started, by what it was decoded, its
+# lines, and what the list says was measured, with units.
+text=$(identify -verbose "$first" | sed 's/^ *//')
+grep -Eq '^Software: qv8-monitor [0-9.]+$' <<<"$text" || fail "$first: no software: $text"
+IFS=$'\t' read -r start _ _ _ snr offset clock header < <(head -1 found.tsv)
+for field in "Start: $start s" 'Decoder: classic' 'Lines: 120' "SNR: $snr dB" \
+    "Frequency Offset: $offset Hz" "Clock Error: $clock ppm" "Calibration Header: $header"; do
+    grep -Fxq "$field" <<<"$text" || fail "$first: its text has no '$field': $text"
+done
 # After the header the cut falls in a tone: where it falls decides which half-cycles the
 # decoder pairs into full cycles, which moves levels a little (not the picture's shape).
 error=$( (compare -metric MAE second.png "$(cut -f3 found.tsv | tail -1)" null: 2>&1 || true) |

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PalettedPng {
@@ -15,6 +16,7 @@ struct PalettedPng {
     int bit_depth = 0;            // as stored in the file
     std::vector<uint8_t> indices; // one byte a pixel, row by row
     std::vector<png_color> palette;
+    std::vector<std::pair<std::string, std::string>> text; // keyword and text, chunk by chunk
 };
 
 // False, with the reason in error, when the file cannot be read or has no palette.
@@ -39,6 +41,10 @@ inline bool read_paletted_png(const std::string& path, PalettedPng& out, std::st
         error = path + " has no palette";
         return false;
     }
+    png_textp chunks = nullptr;
+    const int chunk_count = png_get_text(png, info, &chunks, nullptr);
+    for (int i = 0; i < chunk_count; ++i)
+        out.text.emplace_back(chunks[i].key, chunks[i].text);
     out.bit_depth = png_get_bit_depth(png, info);
     png_set_packing(png); // 1, 2 and 4-bit indices to a byte each
     png_read_update_info(png, info);

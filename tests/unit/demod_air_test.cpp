@@ -1,5 +1,5 @@
-// The robust demodulator on the air: mistuned, after a header in noise, beside a carrier,
-// through a sound card's clock error; each against its own picture of the signal as sent.
+// The robust demodulator on the air: mistuned, after a header in noise, among clicks, beside a
+// carrier, through a sound card's clock error; each against its own picture of the signal as sent.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -100,6 +100,14 @@ TEST(RobustDemodulator, StartsAfterAHeaderAmongClicks) {
     i.clicks_per_second = 50;
     const auto picture = received(demod_signals::scene(), with_header(), i);
     EXPECT_EQ(shift(clean(true).window, picture.window), 0);
+}
+
+// Clicks at 50 a second once left specks along every line: 92.5% of the pixels as sent.
+TEST(RobustDemodulator, ReadsThroughClicks) {
+    air::Impairments i = noise(30);
+    i.clicks_per_second = 50;
+    const auto picture = received(demod_signals::scene(), {}, i);
+    EXPECT_GE(agreement(clean(false).window, picture.window), 0.95);
 }
 
 struct Carrier {

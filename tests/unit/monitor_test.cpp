@@ -10,6 +10,7 @@
 
 #include "apps/qv8-monitor/monitor.h"
 #include "dsp/signal.h"
+#include "platform/version.h"
 #include "receiver/receiver.h"
 #include "test_support.h"
 #include "tests/tools/paletted_png.h"
@@ -49,6 +50,7 @@ struct Listed {
     double start;
     int lines;
     fs::path path;
+    std::vector<std::string> measures; // decoder, SNR, offset, clock error, header
 };
 
 // Feeds the samples in pieces, as a pipe hands them out, and reads back the list.
@@ -74,9 +76,10 @@ std::vector<Listed> run(const Bytes& samples, const monitor::Settings& settings,
         std::istringstream fields(line);
         fields >> l.start >> l.lines;
         fields.ignore(1);
-        std::getline(fields, path, '\t'); // the measurements follow
-
+        std::getline(fields, path, '\t');
         l.path = path;
+        for (std::string field; std::getline(fields, field, '\t');)
+            l.measures.push_back(field);
         listed.push_back(l);
     }
     return listed;
@@ -129,6 +132,33 @@ TEST_P(MonitorDemod, SavesEachPictureWithItsFirstLineOnTop) {
     }
 }
 
+// The saved PNG says where in the input it started, by what it was decoded, its lines, and
+// what the list says was measured on it, with units.
+TEST_P(MonitorDemod, WritesWhatItMeasuredIntoThePicture) {
+    const test_support::DosRoot folder;
+    const auto listed = run(two_pictures(), file_settings(folder.path(), GetParam()));
+    ASSERT_FALSE(listed.empty());
+    const Listed& l = listed[0];
+    ASSERT_EQ(l.measures.size(), 5u);
+    PalettedPng png;
+    std::string error;
+    ASSERT_TRUE(read_paletted_png(l.path, png, error)) << error;
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f s", l.start);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Start", start},
+        {"Software", std::string("qv8-monitor ") + platform::version()},
+        {"Decoder", GetParam() == receiver::Demod::robust ? "robust" : "classic"},
+        {"Lines", std::to_string(l.lines)},
+        {"SNR", l.measures[1] + " dB"},
+        {"Frequency Offset", l.measures[2] + " Hz"},
+        {"Clock Error", l.measures[3] + " ppm"},
+        {"Calibration Header", "no"}};
+    EXPECT_EQ(png.text, expected);
+    EXPECT_EQ(l.measures[0], expected[2].second);
+    EXPECT_TRUE(std::regex_match(l.measures[1], std::regex(R"(\d+\.\d)"))) << l.measures[1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Monitor, MonitorDemod,
                          testing::Values(receiver::Demod::classic, receiver::Demod::robust));
 
@@ -159,10 +189,22 @@ TEST(Monitor, NamesLivePicturesByTheClock) {
     settings.live = true;
     const auto listed = run(two_pictures(), settings);
     ASSERT_EQ(listed.size(), 2u);
-    for (const auto& l : listed)
+    for (const auto& l : listed) {
         EXPECT_TRUE(std::regex_match(l.path.filename().string(),
                                      std::regex(R"(qv8-\d{8}-\d{6}Z(-2)?\.png)")))
             << l.path;
+        // The same time in the picture's text, in RFC 3339 form.
+        PalettedPng png;
+        std::string error;
+        ASSERT_TRUE(read_paletted_png(l.path, png, error)) << error;
+        ASSERT_FALSE(png.text.empty());
+        EXPECT_EQ(png.text[0].first, "Creation Time");
+        const std::string name = l.path.stem().string();
+        const std::string time = name.substr(4, 4) + "-" + name.substr(8, 2) + "-" +
+                                 name.substr(10, 2) + "T" + name.substr(13, 2) + ":" +
+                                 name.substr(15, 2) + ":" + name.substr(17, 2) + "Z";
+        EXPECT_EQ(png.text[0].second, time);
+    }
 }
 
 TEST(Monitor, SilenceGivesNothing) {

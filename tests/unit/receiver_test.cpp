@@ -105,10 +105,38 @@ TEST(Receiver, SettingsArePassedAndNothingCarriesOver) {
 TEST(Receiver, RobustWindowIsTheDemodulatorsWithTheGrayScale) {
     const Bytes samples = scene_signal();
     std::string error;
-    const auto window = receiver::decode_robust(samples, demod_signals::rate, {}, error);
+    demod::Picture measured;
+    const auto window = receiver::decode_robust(samples, demod_signals::rate, {}, error, &measured);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(window->entries, demod::robust_window(samples, demod_signals::rate, {}));
     EXPECT_EQ(window->palette, receiver::gray_scale_palette());
+    EXPECT_TRUE(measured.locked);
+    EXPECT_EQ(measured.window, window->entries);
+}
+
+// What was measured, as the list and the PNG's text write it: nothing claimed without a lock.
+TEST(Receiver, MeasuresAreWrittenWithTheirUnits) {
+    demod::Picture measured;
+    measured.snr_db = 23.44;
+    measured.offset_hz = -12.04;
+    measured.clock_ppm = 150.4;
+    measured.header = true;
+    const receiver::Measures unlocked = receiver::measures_of(measured);
+    EXPECT_EQ(
+        std::vector({unlocked.snr_db, unlocked.offset_hz, unlocked.clock_ppm, unlocked.header}),
+        std::vector<std::string>(4, "-"));
+    EXPECT_TRUE(receiver::measured_text(measured).empty());
+    measured.locked = true;
+    const receiver::Measures m = receiver::measures_of(measured);
+    EXPECT_EQ(std::vector({m.snr_db, m.offset_hz, m.clock_ppm, m.header}),
+              std::vector<std::string>({"23.4", "-12.0", "+150", "yes"}));
+    const std::vector<host::PngText> text = receiver::measured_text(measured);
+    std::vector<std::string> written;
+    for (const auto& t : text)
+        written.push_back(t.keyword + ": " + t.text);
+    EXPECT_EQ(written,
+              std::vector<std::string>({"SNR: 23.4 dB", "Frequency Offset: -12.0 Hz",
+                                        "Clock Error: +150 ppm", "Calibration Header: yes"}));
 }
 
 // Nothing decoded is an error with its cause, never a blank window.
@@ -196,6 +224,26 @@ TEST(Receiver, PngHoldsTheEntriesAndThePalette) {
     EXPECT_EQ(png.palette[20].red, 255);
     EXPECT_EQ(png.palette[20].green, 0);
     EXPECT_EQ(png.palette[20].blue, 125); // (31 * 255 + 31) / 63
+    EXPECT_TRUE(png.text.empty());
+}
+
+// Text given goes into tEXt chunks, in order, keywords of several words as well; the
+// pixels stay as they are, and PCX, which has no place for it, is the same without it.
+TEST(Receiver, PngCarriesTheTextGiven) {
+    const test_support::DosRoot folder;
+    const receiver::Window window = numbered_rows();
+    const receiver::Text text{{"Creation Time", "2026-12-14T03:32:29Z"}, {"SNR", "23.4 dB"}};
+    fs::path target = folder.path() / "w.png";
+    std::string error;
+    ASSERT_TRUE(receiver::save(window, target, receiver::Format::png, false, error, text)) << error;
+    PalettedPng png;
+    ASSERT_TRUE(read_paletted_png(target, png, error)) << error;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Creation Time", "2026-12-14T03:32:29Z"}, {"SNR", "23.4 dB"}};
+    EXPECT_EQ(png.text, expected);
+    EXPECT_EQ(png.indices, window.entries);
+    EXPECT_EQ(receiver::encode(window, receiver::Format::pcx, text),
+              receiver::encode(window, receiver::Format::pcx));
 }
 
 // PCX: the bytes the program's own save writes to a file of its folder right after the
