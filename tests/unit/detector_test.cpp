@@ -139,15 +139,15 @@ const Case cases[] = {
          r.add_noise(0.2);
          return std::vector<Found>{};
      }},
-    // Sync-like pulses four and eight line periods before the picture, in a 15 dB band
-    // (another station's keying, bursts of noise): no syncs of the picture's. Reaching back
-    // over gaps of up to twelve line periods, as if a fade had taken the syncs between, the
-    // picture began 8 lines early.
+    // Pulses under the sync threshold but off the sync tone four and eight line periods
+    // before the picture, in a 15 dB band (another station's keying, a header's 1300 Hz
+    // bits): no syncs of the picture's. Reaching back over gaps of up to twelve line
+    // periods, as if a fade had taken the syncs between, the picture began 8 lines early.
     {"SparsePulsesBefore",
      [](band::Recording& r) {
          r.silence(0.5);
          for (int pulse = 0; pulse < 2; ++pulse) {
-             r.tone(1200, 0.007, amplitude / 2);
+             r.tone(1300, 0.007, amplitude / 2);
              r.silence(4 / 15.0 - 0.007);
          }
          const double start = r.picture({}, amplitude);
