@@ -50,6 +50,12 @@ int fail(const std::string& message, int status = options::input_failed) {
     return status;
 }
 
+// The classic decoder's picture comes with what it could not read well.
+void warn_of_classic_rate(const std::string& input, unsigned rate) {
+    if (const auto warning = options::classic_rate_warning(rate); !warning.empty())
+        std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
+}
+
 int usage_error(const std::string& message) {
     return fail(message + "\n" + usage, options::usage_failed);
 }
@@ -80,11 +86,13 @@ std::optional<receiver::Window> decode_audio(const std::string& input, audio_inp
                       : receiver::decode_classic(pull, source.rate(), settings, error);
     damage = source.error();
     if (!sound && !damage.empty()) error = damage;
-    if (classic_used)
+    if (classic_used) {
         std::fprintf(stderr,
                      "qv8-decode: %s: the robust demodulator found no line syncs; decoded with "
                      "classic\n",
                      input.c_str());
+        warn_of_classic_rate(input, source.rate());
+    }
     return window;
 }
 
@@ -130,9 +138,7 @@ int run(int argc, char** argv) {
 
     auto source = audio_input::open(input, raw, error, channel);
     if (!source) return fail(input + ": " + error);
-    if (demod == receiver::Demod::classic)
-        if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
-            std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
+    if (demod == receiver::Demod::classic) warn_of_classic_rate(input, source->rate());
     std::error_code ec;
     const bool voc_file = input != "-" && raw.format == audio_input::RawFormat::none &&
                           channel == 1 && fs::is_regular_file(input, ec) &&

@@ -156,6 +156,11 @@ expect_failure "standard input only" "$DECODE" --raw u8 --rate 8000 same_rate.wa
 "$DECODE" slow.voc slow.png 2>slow.err && grep -q "misreads the tones.*--demod robust" slow.err \
     || fail "no warning for classic at 8000 Hz: $(cat slow.err)"
 "$DECODE" TEMP.VOC same.png 2>same.err && [ ! -s same.err ] || fail "a warning at 12048 Hz: $(cat same.err)"
+# So does robust when it falls back on classic at such a rate.
+sox slow.voc few_slow.wav trim 0 0.7
+"$DECODE" --demod robust few_slow.wav few_slow.png 2>few_slow.err \
+    && grep -q "decoded with classic" few_slow.err && grep -q "misreads the tones" few_slow.err \
+    || fail "robust falling back at 8000 Hz said: $(cat few_slow.err)"
 "$DECODE" --help | grep -q "6100 to 1000000" || fail "--help does not give robust's rates"
 [ "$(soxi -r TEMP.VOC)" = 12048 ] || fail "sox reads TEMP.VOC at $(soxi -r TEMP.VOC) Hz"
 echo "test_decode: ok"
