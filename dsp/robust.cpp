@@ -240,9 +240,12 @@ std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
 
 } // namespace
 
-Picture demodulate(std::span<const uint8_t> received, double rate, Settings settings) {
+Picture demodulate(std::span<const uint8_t> received, double rate, Settings settings,
+                   Stretch stretch) {
     Picture picture;
-    picture.window.assign(size_t(window_size) * window_size, 0);
+    picture.window = std::move(stretch.window);
+    picture.window.resize(size_t(window_size) * window_size);
+    picture.lines = stretch.lines_before;
     if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
     const std::vector<uint8_t> input = without_impulses(received, rate);
     const auto carriers = carriers_in(input, rate);
@@ -258,7 +261,8 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         for (size_t g = 0; g < grids.size(); ++g)
             trim(grids[g], timing.turn, edges[g]);
     const double clock = timing.clock();
-    picture.header = !grids.empty() && skip_header(grids[0], edges[0], timing.turn, clock);
+    picture.header = stretch.input_start && !grids.empty() &&
+                     skip_header(grids[0], edges[0], timing.turn, clock);
     const SyncTone tone =
         sync_tone(samples, rate, grids, edges, timing.narrow.rate, sync_hz / clock + timing.shift);
     // The picture's band for each sharpness its lines ask for, made when first asked.
@@ -283,10 +287,14 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     // (the first line sync to the second position), and after the last position the
     // picture wraps to the top. After a header the picture starts at the top: its tones,
     // and whatever came before it, are no syncs.
-    int line = grids.empty() || picture.header
+    int& line = picture.lines;
+    if (stretch.input_start)
+        line = grids.empty() || picture.header
                    ? 0
                    : syncs_before(timing.turn, picture_start(grids[0], edges[0]), settings.sync);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double sync_at = sync_end(grid, e, k) / timing.narrow.rate * rate;
+        if (sync_at < stretch.own_from || sync_at >= stretch.own_to) return;
         paint_line(picture.window, reading_for(grid, e, k), grid, e, k, (++line) % line_positions);
     });
     picture.locked = timing.syncs() >= fewest_picture_syncs;

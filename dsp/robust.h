@@ -4,6 +4,7 @@
 // pixel, and keeps weak and slanted signals readable.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -42,11 +43,26 @@ struct Picture {
     double clock_ppm = 0;        // line periods this much longer than nominal
     double snr_db = 0;           // the tone against white noise over the whole band
     bool header = false;         // a calibration header came first; its tones are no syncs
+    int lines = 0;               // line positions moved up to the last line painted
+};
+
+// A stretch of a longer input, demodulated with context on either side (the samples given
+// hold both): only the lines whose syncs end within [own_from, own_to) (in samples of those
+// given) are painted, onto `window` (what the stretches before painted; empty: a blank one),
+// their line positions counted on from `lines_before`. Only the input's start counts the
+// sync-like tones before the picture and looks for a header. The default: a whole input.
+struct Stretch {
+    double own_from = -std::numeric_limits<double>::infinity();
+    double own_to = std::numeric_limits<double>::infinity();
+    bool input_start = true;
+    int lines_before = 0;
+    std::vector<uint8_t> window;
 };
 
 // `samples` are 8-bit unsigned (zero line 128) at `rate` Hz; at other rates the
 // window stays empty and unlocked.
-Picture demodulate(std::span<const uint8_t> samples, double rate, Settings settings);
+Picture demodulate(std::span<const uint8_t> samples, double rate, Settings settings,
+                   Stretch stretch = {});
 
 // The window alone.
 std::vector<uint8_t> robust_window(std::span<const uint8_t> samples, double rate,

@@ -73,17 +73,25 @@ void start_decoder(const Settings& settings) {
     qv::n6 = qv::n9 = qv::timep = qv::timen = 0;
 }
 
-std::optional<Window> decode_classic(std::span<const uint8_t> samples, unsigned rate,
+// The voice file is made as the decoder reads it, a block ahead, never whole.
+std::optional<Window> decode_classic(const audio_input::Pull& pull, unsigned rate,
                                      const Settings& settings, std::string& error) {
-    if (samples.empty()) {
+    audio_input::VocStream voc(pull, rate);
+    if (voc.empty()) {
         error = "no sound";
         return std::nullopt;
     }
     return decode_input(
         [&](const char* name) {
-            dos::add_memory_file(name, audio_input::voc_file_in_blocks(samples, rate));
+            dos::add_streamed_file(
+                name, [&voc](uint8_t* out, size_t count) { return voc.read(out, count); });
         },
         settings, error);
+}
+
+std::optional<Window> decode_classic(std::span<const uint8_t> samples, unsigned rate,
+                                     const Settings& settings, std::string& error) {
+    return decode_classic(audio_input::pull_from(samples), rate, settings, error);
 }
 
 std::optional<Window> decode_classic(const std::filesystem::path& voc, const Settings& settings,

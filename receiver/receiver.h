@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/voc_writer.h"
 #include "dsp/robust.h"
 #include "platform/host/host.h"
 
@@ -40,7 +41,11 @@ constexpr uint8_t level_in_8_bits(uint8_t dac_level) {
 
 // Runs the program's decoder on 8-bit samples at `rate` (handed over as a voice file of that
 // rate), or on a voice file, as F2 does right after start-up with these settings. Nothing
-// when there was nothing to decode (no sound, nothing painted): error says why.
+// when there was nothing to decode (no sound, nothing painted): error says why. Pulled
+// samples are read to the input's end as the decoder goes, holding one block of the voice
+// file (up to 16 MB) at a time.
+std::optional<Window> decode_classic(const audio_input::Pull& pull, unsigned rate,
+                                     const Settings& settings, std::string& error);
 std::optional<Window> decode_classic(std::span<const uint8_t> samples, unsigned rate,
                                      const Settings& settings, std::string& error);
 std::optional<Window> decode_classic(const std::filesystem::path& voc, const Settings& settings,
@@ -48,11 +53,48 @@ std::optional<Window> decode_classic(const std::filesystem::path& voc, const Set
 
 // False with the cause when the robust demodulator cannot take samples at `rate`.
 bool robust_takes_rate(double rate, std::string& error);
-// The robust demodulator's window of 8-bit samples at `rate`, with the gray scale palette;
-// what it measured on the way in `measured`, where given.
-std::optional<Window> decode_robust(std::span<const uint8_t> samples, double rate,
-                                    const Settings& settings, std::string& error,
-                                    demod::Picture* measured = nullptr);
+
+// How a long input is taken: in stretches of own_seconds, each demodulated with
+// context_seconds of the input on either side.
+struct Stretches {
+    double own_seconds = 40;
+    double context_seconds = 10;
+};
+
+// The robust demodulator over an input of any length, fed as it arrives, in bounded memory
+// (it works on all the samples it is given at once). An input up to one stretch and its
+// context after it is demodulated whole; a longer one stretch by stretch, each painting the
+// lines whose syncs end in it onto the window of those before, line positions counted on.
+// The measurements are those of the first stretch that found a lock (of the first stretch
+// when none did), locked when any did; a header only counts at the input's start.
+class RobustStream {
+  public:
+    RobustStream(double rate, const Settings& settings, Stretches stretches = {});
+    void add(std::span<const uint8_t> samples);
+    // After the input's end: the window and the measurements.
+    demod::Picture finish();
+
+  private:
+    size_t kept_end() const { return kept_from_ + kept_.size(); }
+    void demodulate(size_t until, bool last);
+
+    double rate_;
+    Settings settings_;
+    size_t own_, context_;      // samples
+    std::vector<uint8_t> kept_; // the input from kept_from_ on
+    size_t kept_from_ = 0;
+    size_t own_from_ = 0; // where the next stretch's own part starts
+    demod::Picture picture_;
+};
+
+// The robust demodulator's window of 8-bit samples at `rate` as they are pulled, with the
+// gray scale palette. The classic decoder runs alongside on the same samples, as a pulled
+// input cannot be read again: where the robust demodulator finds no lock on the line syncs
+// anywhere, the window is the classic decoder's, and classic_used says so. What the robust
+// demodulator measured on the way goes to `measured`, where given.
+std::optional<Window> decode_robust(const audio_input::Pull& pull, unsigned rate,
+                                    const Settings& settings, bool& classic_used,
+                                    std::string& error, demod::Picture* measured = nullptr);
 
 // The robust demodulator's window entries (demod::demodulate) as a picture with the gray
 // scale palette; nothing when nothing was painted.

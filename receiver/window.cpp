@@ -39,21 +39,6 @@ bool robust_takes_rate(double rate, std::string& error) {
     return false;
 }
 
-std::optional<Window> decode_robust(std::span<const uint8_t> samples, double rate,
-                                    const Settings& settings, std::string& error,
-                                    demod::Picture* measured) {
-    if (!robust_takes_rate(rate, error)) return std::nullopt;
-    if (samples.empty()) {
-        error = "no sound";
-        return std::nullopt;
-    }
-    demod::Picture picture = demod::demodulate(samples, rate, settings);
-    auto window = robust_picture(picture.window);
-    if (!window) error = "nothing was decoded";
-    if (measured) *measured = std::move(picture);
-    return window;
-}
-
 std::optional<Window> robust_picture(std::vector<uint8_t> entries) {
     Window window{std::move(entries), gray_scale_palette()};
     if (!window.painted()) return std::nullopt;

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "apps/common/options.h"
 #include "audio/audio_input.h"
@@ -34,7 +33,10 @@ void print_help() {
                 "  .pcx  as the receiver saves the picture window (display type 37, VESA)\n"
                 "INPUT is a VOC file, any sound file libsndfile reads (WAV, FLAC, Ogg, AIFF, ...;\n"
                 "any rate, one channel), a named pipe, or - for standard input. The whole input\n"
-                "(up to 10 minutes) is one picture window, decoded at its own sample rate.\n"
+                "is one picture window, decoded at its own sample rate as it is read, in memory\n"
+                "that does not grow with its length (robust takes a long input in stretches of\n"
+                "40 seconds); an endless input (/dev/zero) is read until stopped. Where robust\n"
+                "finds no line syncs, the picture is the classic decoder's, and it says so.\n"
                 "\n");
     std::printf("%s%s%s%s", options::demod_help, options::decoder_settings_help,
                 options::channel_help, options::raw_options_help);
@@ -48,13 +50,15 @@ int fail(const std::string& message, int status = options::input_failed) {
     return status;
 }
 
+// The classic decoder's picture comes with what it could not read well.
+void warn_of_classic_rate(const std::string& input, unsigned rate) {
+    if (const auto warning = options::classic_rate_warning(rate); !warning.empty())
+        std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
+}
+
 int usage_error(const std::string& message) {
     return fail(message + "\n" + usage, options::usage_failed);
 }
-
-// The sound held for one decode: one picture window needs seconds; a longer input is a
-// recording of many pictures (qv8-monitor's work), or no end at all (/dev/zero).
-constexpr double most_seconds = 600;
 
 bool ends_with(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
@@ -63,36 +67,47 @@ bool ends_with(std::string_view s, std::string_view suffix) {
                       [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// Any input but a VOC file for the classic decoder: read whole as 8-bit samples (what
-// came before damage is kept and the damage reported in damage), then decoded by the
-// chosen demodulator. The robust demodulator's picture says in text what it measured.
-std::optional<receiver::Window> decode_audio(audio_input::Source& source, receiver::Demod demod,
+// What the robust demodulator measured, as its picture's text says it.
+receiver::Text robust_text(const demod::Picture& measured) {
+    receiver::Text text{{"Software", std::string("qv8-decode ") + platform::version()},
+                        {"Decoder", "robust"}};
+    const receiver::Text measures = receiver::measured_text(measured);
+    text.insert(text.end(), measures.begin(), measures.end());
+    return text;
+}
+
+// Any input but a VOC file for the classic decoder: 8-bit samples decoded as they are
+// read by the chosen demodulator (what came before damage is decoded and the damage
+// reported in damage; damage before any sound is the error). The robust demodulator's
+// picture says in text what it measured.
+std::optional<receiver::Window> decode_audio(const std::string& input, audio_input::Source& source,
+                                             receiver::Demod demod,
                                              const receiver::Settings& settings,
                                              std::string& damage, std::string& error,
                                              receiver::Text& text) {
-    std::vector<uint8_t> samples;
-    uint8_t block[65536];
-    const auto most_samples = size_t(most_seconds * source.rate());
-    while (const size_t n = source.read(block, sizeof block)) {
-        if (samples.size() + n > most_samples) {
-            error = "longer than the 10 minutes qv8-decode takes; cut it, or find its pictures "
-                    "with qv8-monitor";
-            return std::nullopt;
-        }
-        samples.insert(samples.end(), block, block + n);
-    }
-    damage = source.error();
-    if (samples.empty()) {
-        error = damage.empty() ? "no sound" : damage;
-        return std::nullopt;
-    }
-    if (demod == receiver::Demod::classic)
-        return receiver::decode_classic(samples, source.rate(), settings, error);
+    bool sound = false;
+    const audio_input::Pull pull = [&](uint8_t* out, size_t count) {
+        const size_t n = source.read(out, count);
+        sound = sound || n > 0;
+        return n;
+    };
+    bool classic_used = false;
     demod::Picture measured;
-    auto window = receiver::decode_robust(samples, source.rate(), settings, error, &measured);
-    text = {{"Software", std::string("qv8-decode ") + platform::version()}, {"Decoder", "robust"}};
-    const receiver::Text measures = receiver::measured_text(measured);
-    text.insert(text.end(), measures.begin(), measures.end());
+    auto window =
+        demod == receiver::Demod::robust
+            ? receiver::decode_robust(pull, source.rate(), settings, classic_used, error, &measured)
+            : receiver::decode_classic(pull, source.rate(), settings, error);
+    damage = source.error();
+    if (!sound && !damage.empty()) error = damage;
+    if (classic_used) {
+        std::fprintf(stderr,
+                     "qv8-decode: %s: the robust demodulator found no line syncs; decoded with "
+                     "classic\n",
+                     input.c_str());
+        warn_of_classic_rate(input, source.rate());
+    } else if (window && demod == receiver::Demod::robust) {
+        text = robust_text(measured);
+    }
     return window;
 }
 
@@ -138,9 +153,7 @@ int run(int argc, char** argv) {
 
     auto source = audio_input::open(input, raw, error, channel);
     if (!source) return fail(input + ": " + error);
-    if (demod == receiver::Demod::classic)
-        if (const auto warning = options::classic_rate_warning(source->rate()); !warning.empty())
-            std::fprintf(stderr, "qv8-decode: %s: %s\n", input.c_str(), warning.c_str());
+    if (demod == receiver::Demod::classic) warn_of_classic_rate(input, source->rate());
     std::error_code ec;
     const bool voc_file = input != "-" && raw.format == audio_input::RawFormat::none &&
                           channel == 1 && fs::is_regular_file(input, ec) &&
@@ -149,7 +162,7 @@ int run(int argc, char** argv) {
     receiver::Text text;
     const auto window = voc_file && demod == receiver::Demod::classic
                             ? receiver::decode_classic(fs::path(input), settings, error)
-                            : decode_audio(*source, demod, settings, damage, error, text);
+                            : decode_audio(input, *source, demod, settings, damage, error, text);
     if (!window) return fail(input + ": " + error);
     const auto format = png ? receiver::Format::png : receiver::Format::pcx;
     if (!receiver::save(*window, output, format, false, error, text))

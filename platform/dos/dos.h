@@ -4,7 +4,9 @@
 // the DOS's root folder; in-memory files, as an emulator's virtual drive holds them, are
 // found there before the folder's own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +75,15 @@ void add_memory_file(std::string_view name, std::vector<uint8_t> bytes,
 // A host file shown read-only under a name in the root, as an emulator mounts one: read
 // from disk as it is read, never copied; it counts as a read-only memory file.
 void add_host_file(std::string_view name, const std::string& host_path);
+// A read-only file whose bytes `produce` makes as they are read, in order (a stream that is
+// never held whole): up to count bytes into out, 0 at the end. It opens once, moves only by
+// being read (a seek that would move it fails), and has no length to tell. produce runs
+// while the DOS's locks are held: it must not call the DOS. It counts as a read-only memory
+// file.
+using Producer = std::function<size_t(uint8_t* out, size_t count)>;
+void add_streamed_file(std::string_view name, Producer produce);
 bool is_memory_file(const char* name);
-std::vector<uint8_t> memory_file_bytes(const char* name); // empty when there is none
+std::vector<uint8_t> memory_file_bytes(const char* name); // empty when there is none (or streamed)
 void remove_memory_files();
 
 // The Linux path a DOS name refers to (existing entries found case-insensitively;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 namespace dos::detail {
 
 // A DOS name turned into a Linux path. parent_found is false when a directory on the
@@ -27,6 +29,8 @@ struct MemoryFile {
     std::vector<uint8_t> bytes;
     bool writable = false;
     std::string host_path; // a mounted host file: read from there instead
+    Producer stream;       // a streamed file: its bytes made as they are read
+    bool opened = false;   // a streamed file has been opened (it opens once)
 };
 std::shared_ptr<MemoryFile> find_memory_file(std::string_view name); // null when none
 

@@ -118,13 +118,17 @@ template <typename Op> std::optional<long> on_memory_file(int handle, Op op) {
     Handle* slot = slot_of(handle);
     if (!slot || !slot->memory) return std::nullopt;
     std::lock_guard file_lock(slot->memory->lock);
-    return op(*slot, slot->memory->bytes);
+    return op(*slot, *slot->memory);
 }
 
 // A read-only memory file opens for reading only, as a file with DOS's read-only attribute.
 int open_memory_file(std::shared_ptr<detail::MemoryFile> file, int flags) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (writing && !file->writable) return fail(ERROR_ACCESS_DENIED);
+    if (file->stream) {
+        std::lock_guard lock(file->lock);
+        if (std::exchange(file->opened, true)) return fail(ERROR_ACCESS_DENIED);
+    }
     if (!file->host_path.empty()) {
         const int fd =
             ::open(file->host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -137,7 +141,23 @@ int open_memory_file(std::shared_ptr<detail::MemoryFile> file, int flags) {
     return take_handle(Handle{-1, std::move(file), 0, writing});
 }
 
-long read_memory(Handle& h, const std::vector<uint8_t>& bytes, void* buf, unsigned len) {
+// A streamed file's producer may hand out less than asked: it is asked again until the
+// count is made or the stream ends, as DOS moves the whole count unless the file ends.
+long read_stream(Handle& h, const Producer& produce, void* buf, unsigned len) {
+    auto* out = static_cast<uint8_t*>(buf);
+    size_t done = 0;
+    while (done < len)
+        if (const size_t n = produce(out + done, len - done); n > 0)
+            done += n;
+        else
+            break;
+    h.position += done;
+    return long(done);
+}
+
+long read_memory(Handle& h, const detail::MemoryFile& file, void* buf, unsigned len) {
+    if (file.stream) return read_stream(h, file.stream, buf, len);
+    const std::vector<uint8_t>& bytes = file.bytes;
     const size_t n =
         h.position < bytes.size() ? std::min<size_t>(len, bytes.size() - h.position) : 0;
     std::copy_n(bytes.begin() + long(h.position), n, static_cast<uint8_t*>(buf));
@@ -146,8 +166,9 @@ long read_memory(Handle& h, const std::vector<uint8_t>& bytes, void* buf, unsign
 }
 
 // Writing nothing ends the file at the position, as DOS does.
-long write_memory(Handle& h, std::vector<uint8_t>& bytes, const void* buf, unsigned len) {
+long write_memory(Handle& h, detail::MemoryFile& file, const void* buf, unsigned len) {
     if (!h.writing) return fail(ERROR_ACCESS_DENIED);
+    std::vector<uint8_t>& bytes = file.bytes;
     if (len == 0) {
         bytes.resize(h.position);
         return 0;
@@ -159,8 +180,11 @@ long write_memory(Handle& h, std::vector<uint8_t>& bytes, const void* buf, unsig
     return long(len);
 }
 
-long seek_memory(Handle& h, const std::vector<uint8_t>& bytes, long offset, int whence) {
-    const long origin = whence == 0 ? 0 : whence == 1 ? long(h.position) : long(bytes.size());
+// A streamed file has no end to seek from, and its position moves only by reading.
+long seek_memory(Handle& h, const detail::MemoryFile& file, long offset, int whence) {
+    if (file.stream && (whence == 2 || (whence == 0 ? offset != long(h.position) : offset != 0)))
+        return fail(ERROR_INVALID_FUNCTION);
+    const long origin = whence == 0 ? 0 : whence == 1 ? long(h.position) : long(file.bytes.size());
     if (origin + offset < 0) return fail(ERROR_NEGATIVE_SEEK);
     h.position = size_t(origin + offset);
     return long(h.position);
@@ -249,8 +273,8 @@ int creat(const char* name) {
 }
 
 int read(int handle, void* buf, unsigned len) {
-    const auto read = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
-        return read_memory(h, bytes, buf, len);
+    const auto read = on_memory_file(handle, [&](Handle& h, detail::MemoryFile& file) {
+        return read_memory(h, file, buf, len);
     });
     if (read) return int(*read);
     return transfer_all(handle, len, [buf](int fd, size_t at, size_t n) {
@@ -260,8 +284,8 @@ int read(int handle, void* buf, unsigned len) {
 
 // Writing nothing ends the file at the handle's position, as DOS does.
 int write(int handle, const void* buf, unsigned len) {
-    const auto written = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
-        return write_memory(h, bytes, buf, len);
+    const auto written = on_memory_file(handle, [&](Handle& h, detail::MemoryFile& file) {
+        return write_memory(h, file, buf, len);
     });
     if (written) return int(*written);
     if (len == 0) return truncate_here(handle);
@@ -283,8 +307,9 @@ int close(int handle) {
 }
 
 long filelength(int handle) {
-    const auto length = on_memory_file(
-        handle, [](Handle&, std::vector<uint8_t>& bytes) { return long(bytes.size()); });
+    const auto length = on_memory_file(handle, [](Handle&, detail::MemoryFile& file) {
+        return file.stream ? long(fail(ERROR_INVALID_FUNCTION)) : long(file.bytes.size());
+    });
     if (length) return *length;
     int fd = fd_of(handle);
     if (fd < 0) return fail(ERROR_INVALID_HANDLE);
@@ -296,8 +321,8 @@ long filelength(int handle) {
 long lseek(int handle, long offset, int whence) {
     static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (whence < 0 || whence > 2) return fail(ERROR_INVALID_FUNCTION);
-    const auto sought = on_memory_file(handle, [&](Handle& h, std::vector<uint8_t>& bytes) {
-        return seek_memory(h, bytes, offset, whence);
+    const auto sought = on_memory_file(handle, [&](Handle& h, detail::MemoryFile& file) {
+        return seek_memory(h, file, offset, whence);
     });
     if (sought) return *sought;
     int fd = fd_of(handle);

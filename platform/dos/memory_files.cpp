@@ -58,6 +58,12 @@ void add_host_file(std::string_view name, const std::string& host_path) {
     add(name, std::move(file));
 }
 
+void add_streamed_file(std::string_view name, Producer produce) {
+    auto file = std::make_shared<detail::MemoryFile>();
+    file->stream = std::move(produce);
+    add(name, std::move(file));
+}
+
 bool is_memory_file(const char* name) {
     return detail::find_memory_file(name ? name : "") != nullptr;
 }

@@ -2,8 +2,8 @@
 # folder (no BLASTER here, so nothing is recorded over it: the message stays until a key,
 # then the file is decoded); a missing TEMP.VOC is reported and "Display Complete" still
 # follows. Then qv8-encode and qv8-decode: help,
-# bad input, every picture format giving the same signal, PNG and PCX output, --demod,
-# --vis.
+# bad input, every picture format giving the same signal, PNG and PCX output, --demod
+# (robust without a lock falls back on classic), --vis.
 set -euo pipefail
 source "$QV8_SOURCE/tests/e2e/lib.sh"
 prepare_folder
@@ -116,6 +116,14 @@ expect_failure "--demod needs" "$DECODE" --demod fast TEMP.VOC out.png
 expect_failure "no sound" "$DECODE" --demod robust silent.voc out.png
 "$ENCODE" --rate 4000 test.pgm slow4000.voc
 expect_failure "takes 6100 to" "$DECODE" --demod robust slow4000.voc out.png
+# Ten lines are no picture's run of syncs: robust says so and writes classic's picture.
+sox TEMP.VOC few_lines.wav trim 0 0.7
+"$DECODE" --demod robust few_lines.wav few_robust.png 2>few.err \
+    || fail "robust without a lock failed: $(cat few.err)"
+grep -q "few_lines.wav: the robust demodulator found no line syncs; decoded with classic" few.err \
+    || fail "robust without a lock said: $(cat few.err)"
+"$DECODE" few_lines.wav few_classic.png && cmp -s few_robust.png few_classic.png \
+    || fail "robust without a lock did not write classic's picture"
 
 # Other sound files and pipes give the picture of the VOC: the same at the VOC's own rate,
 # within the decoder's rate effects at other rates: line lengths in whole samples move
@@ -155,6 +163,11 @@ expect_failure "standard input only" "$DECODE" --raw u8 --rate 8000 same_rate.wa
 "$DECODE" slow.voc slow.png 2>slow.err && grep -q "misreads the tones.*--demod robust" slow.err \
     || fail "no warning for classic at 8000 Hz: $(cat slow.err)"
 "$DECODE" TEMP.VOC same.png 2>same.err && [ ! -s same.err ] || fail "a warning at 12048 Hz: $(cat same.err)"
+# So does robust when it falls back on classic at such a rate.
+sox slow.voc few_slow.wav trim 0 0.7
+"$DECODE" --demod robust few_slow.wav few_slow.png 2>few_slow.err \
+    && grep -q "decoded with classic" few_slow.err && grep -q "misreads the tones" few_slow.err \
+    || fail "robust falling back at 8000 Hz said: $(cat few_slow.err)"
 "$DECODE" --help | grep -q "6100 to 1000000" || fail "--help does not give robust's rates"
 [ "$(soxi -r TEMP.VOC)" = 12048 ] || fail "sox reads TEMP.VOC at $(soxi -r TEMP.VOC) Hz"
 echo "test_decode: ok"

@@ -123,8 +123,6 @@ expect_status 1 "no sound" "$DECODE" text.voc out.png
 head -c 400000 band.wav >cut.wav
 expect_status 1 "cut.wav: the file is shorter than its header says; decoded up to there" "$DECODE" cut.wav cut.png
 [ -f cut.png ] || fail "the cut WAV's picture was not written"
-# Unbounded input ends with a message, not with the memory.
-expect_status 1 "longer than the 10 minutes" "$DECODE" --raw u8 --rate 4000 - zero.png </dev/zero
 
 # Messages with the cause; usage errors are 2 in every tool; -- ends the options.
 mkdir folder.wav

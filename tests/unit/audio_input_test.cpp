@@ -186,13 +186,68 @@ TEST(AudioInput, VocFileInBlocksKeepsSamplesAndRate) {
     Bytes samples(3000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint8_t(i * 7);
-    test_support::write_file(folder / "b.voc", audio_input::voc_file_in_blocks(samples, 44100));
+    test_support::write_file(folder / "b.voc", voc_fixture::voc_file_in_blocks(samples, 44100));
     std::string error;
     auto source = audio_input::open(folder / "b.voc", {}, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(read_all(*source), samples);
 }
+
+// The voice file streamed from samples as they come: the header, blocks of at most the
+// block size stating the rate, the end byte, however few samples each pull gives; never
+// pulling more than a block ahead of what was read.
+struct StreamCase {
+    size_t samples;
+    size_t piece; // the most one pull gives
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.samples << " samples, " << c.piece << " a pull";
+}
+
+class VocStreamBlocks : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(VocStreamBlocks, AreTheHeaderFullBlocksAndTheEnd) {
+    constexpr size_t block = 10;
+    constexpr unsigned rate = 44100;
+    const StreamCase& c = GetParam();
+    Bytes samples(c.samples);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 7 + 1);
+    const auto header = sb::voc::file_header(0x0114);
+    Bytes expected(header.begin(), header.end());
+    for (size_t at = 0; at < samples.size(); at += block)
+        voc_fixture::add_type9(expected, rate,
+                               Bytes(samples.begin() + long(at),
+                                     samples.begin() + long(std::min(samples.size(), at + block))));
+    expected.push_back(sb::voc::END);
+
+    size_t pulled = 0;
+    audio_input::VocStream stream(
+        [&](uint8_t* out, size_t count) {
+            const size_t n = std::min({count, c.piece, samples.size() - pulled});
+            std::copy_n(samples.begin() + long(pulled), n, out);
+            pulled += n;
+            return n;
+        },
+        rate, block);
+    EXPECT_EQ(stream.empty(), samples.empty());
+    Bytes file;
+    uint8_t piece[7];
+    while (const size_t n = stream.read(piece, sizeof piece)) {
+        file.insert(file.end(), piece, piece + n);
+        EXPECT_LE(pulled, file.size() + block);
+    }
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(stream.read(piece, sizeof piece), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioInput, VocStreamBlocks,
+                         ::testing::Values(StreamCase{0, 100}, StreamCase{1, 1}, StreamCase{9, 3},
+                                           StreamCase{10, 100}, StreamCase{11, 3},
+                                           StreamCase{20, 1}, StreamCase{21, 100},
+                                           StreamCase{35, 4}));
 
 // 16-bit WAV or AIFF bytes with the sound's length as announced (the real one when 0).
 Bytes wav_of(const std::vector<int16_t>& samples, uint32_t announced = 0) {

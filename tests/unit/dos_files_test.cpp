@@ -459,6 +459,51 @@ TEST_F(DosFolder, HostFileIsReadUnderItsDosName) {
     EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
 }
 
+// A streamed file hands out what its producer makes, in order: each read gets its whole
+// count (however little the producer gives a call) until the stream ends, then what is
+// left, then nothing. It opens once, moves only by reading and has no length to tell.
+TEST_F(DosFolder, StreamedFileIsReadInOrderAsItIsMade) {
+    write_text("input.voc", "on disk");
+    std::string made;
+    int calls = 0;
+    dos::add_streamed_file("INPUT.VOC", [&](uint8_t* out, size_t count) {
+        ++calls;
+        const size_t n = std::min<size_t>({count, 3, 10 - made.size()}); // 3 at a time, 10 in all
+        for (size_t i = 0; i < n; ++i)
+            made += out[i] = uint8_t('0' + made.size());
+        return n;
+    });
+    EXPECT_TRUE(dos::is_memory_file("input.voc"));
+    EXPECT_EQ(calls, 0); // nothing is made before it is read
+    const int h = dos::open("input.voc ", dos::O_RDONLY | dos::O_BINARY);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos::open("INPUT.VOC", dos::O_RDONLY), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
+    char buf[8] = {};
+    EXPECT_EQ(dos::read(h, buf, 4), 4); // across the producer's calls
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(dos::lseek(h, 0, 1), 4);
+    EXPECT_EQ(dos::lseek(h, 4, 0), 4);
+    for (const auto& [offset, whence] : {std::pair{0L, 0}, {2L, 1}, {-1L, 1}, {0L, 2}}) {
+        EXPECT_EQ(dos::lseek(h, offset, whence), -1) << offset << " from " << whence;
+        EXPECT_EQ(dos::extended_error(), dos::ERROR_INVALID_FUNCTION);
+    }
+    EXPECT_EQ(dos::filelength(h), -1);
+    EXPECT_EQ(dos::read(h, buf, 5), 5);
+    EXPECT_EQ(std::string(buf, 5), "45678");
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 1); // short at the end, then nothing
+    EXPECT_EQ(buf[0], '9');
+    EXPECT_EQ(dos::read(h, buf, sizeof buf), 0);
+    EXPECT_EQ(dos::lseek(h, 0, 1), 10);
+    EXPECT_EQ(dos::write(h, "x", 1), -1);
+    EXPECT_EQ(dos::extended_error(), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(made, "0123456789");
+    EXPECT_EQ(dos::creat("INPUT.VOC"), -1);
+    EXPECT_TRUE(dos::memory_file_bytes("INPUT.VOC").empty());
+    EXPECT_EQ(read_text("input.voc"), "on disk");
+}
+
 TEST_F(DosFolder, ResetRemovesMemoryFilesAndKeepsTheRoot) {
     dos::add_memory_file("A.VOC", {1});
     const int h = dos::open("A.VOC", dos::O_RDONLY);

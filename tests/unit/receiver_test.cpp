@@ -48,6 +48,18 @@ receiver::Window numbered_rows() {
     return window;
 }
 
+// The robust demodulator's window of the samples, from their own lock alone.
+std::optional<receiver::Window> decode_robust(const Bytes& samples,
+                                              const receiver::Settings& settings,
+                                              std::string& error,
+                                              demod::Picture* measured = nullptr) {
+    bool classic_used = true;
+    auto window = receiver::decode_robust(audio_input::pull_from(samples), demod_signals::rate,
+                                          settings, classic_used, error, measured);
+    EXPECT_FALSE(classic_used);
+    return window;
+}
+
 uint8_t row_entry(const receiver::Window& window, int y) {
     return window.entries[size_t(y) * receiver::Window::size];
 }
@@ -64,7 +76,7 @@ TEST(Receiver, GrayScalePaletteIsTheOneTheProgramSets) {
 TEST(Receiver, ClassicWindowIsWhatTheProgramPaints) {
     const test_support::DosRoot folder;
     const Bytes samples = scene_signal();
-    const Bytes voc = audio_input::voc_file_in_blocks(samples, demod_signals::rate);
+    const Bytes voc = voc_fixture::voc_file_in_blocks(samples, demod_signals::rate);
     write_file(folder.path() / "TEMP.VOC", voc);
     test_support::headless_screen();
     decode_fixtures::reset_decoder_state();
@@ -95,9 +107,8 @@ TEST(Receiver, SettingsArePassedAndNothingCarriesOver) {
     ASSERT_TRUE(first && darker && again) << error;
     EXPECT_NE(darker->entries, first->entries);
     EXPECT_EQ(again->entries, first->entries);
-    const auto robust = receiver::decode_robust(samples, demod_signals::rate, {}, error);
-    const auto robust_darker =
-        receiver::decode_robust(samples, demod_signals::rate, {1350, 1400, 12}, error);
+    const auto robust = decode_robust(samples, {}, error);
+    const auto robust_darker = decode_robust(samples, {1350, 1400, 12}, error);
     ASSERT_TRUE(robust && robust_darker) << error;
     EXPECT_NE(robust_darker->entries, robust->entries);
 }
@@ -106,7 +117,7 @@ TEST(Receiver, RobustWindowIsTheDemodulatorsWithTheGrayScale) {
     const Bytes samples = scene_signal();
     std::string error;
     demod::Picture measured;
-    const auto window = receiver::decode_robust(samples, demod_signals::rate, {}, error, &measured);
+    const auto window = decode_robust(samples, {}, error, &measured);
     ASSERT_TRUE(window) << error;
     EXPECT_EQ(window->entries, demod::robust_window(samples, demod_signals::rate, {}));
     EXPECT_EQ(window->palette, receiver::gray_scale_palette());
@@ -158,9 +169,9 @@ TEST_P(NothingDecoded, IsAnError) {
     std::string error;
     std::optional<receiver::Window> window;
     if (c.demod == receiver::Demod::robust)
-        window = receiver::decode_robust({}, demod_signals::rate, {}, error);
+        window = decode_robust({}, {}, error);
     else if (c.voc.empty())
-        window = receiver::decode_classic({}, demod_signals::rate, {}, error);
+        window = receiver::decode_classic(Bytes{}, demod_signals::rate, {}, error);
     else {
         const test_support::DosRoot folder;
         write_file(folder.path() / "IN.VOC", c.voc);
@@ -182,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 receiver::Demod::classic, "nothing was decoded"},
                     NothingCase{
                         "a voice file of silence",
-                        audio_input::voc_file_in_blocks(Bytes(40000, 128), demod_signals::rate),
+                        voc_fixture::voc_file_in_blocks(Bytes(40000, 128), demod_signals::rate),
                         receiver::Demod::classic, "nothing was decoded"},
                     NothingCase{"text", text_bytes("hello, this is not a voice file at all"),
                                 receiver::Demod::classic, "nothing was decoded"}));

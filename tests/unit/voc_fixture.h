@@ -2,8 +2,10 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "audio/voc_writer.h"
 #include "tests/unit/test_support.h"
 
 namespace voc_fixture {
@@ -73,5 +75,15 @@ struct Voc {
         return *this;
     }
 };
+
+// The voice file the receiver hands the classic decoder for these samples, whole.
+inline Bytes voc_file_in_blocks(std::span<const uint8_t> samples, unsigned rate) {
+    audio_input::VocStream stream(audio_input::pull_from(samples), rate);
+    Bytes file;
+    uint8_t piece[65536];
+    while (const size_t n = stream.read(piece, sizeof piece))
+        file.insert(file.end(), piece, piece + n);
+    return file;
+}
 
 } // namespace voc_fixture
