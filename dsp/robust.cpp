@@ -35,6 +35,9 @@ constexpr double faded_noise = 2;
 constexpr int local_lines = 3;
 constexpr double carrier_in_syncs = 0.2;     // of the sync tone's amplitude (-14 dB)
 constexpr double min_noise_power = 1.0 / 12; // the 8-bit samples' own rounding
+// The middle third of the shortest sync in use (6 ms), where the noise's pull is measured.
+constexpr double pull_from_end_seconds = 0.004;
+constexpr double pull_until_end_seconds = 0.002;
 
 // The calibration header before a picture: two leaders around a break, then ten bits
 // (start, seven of the mode code, parity, stop); the picture's first sync follows the stop
@@ -143,7 +146,10 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
 // a real part to every step's product, which pulls each reading towards the band's centre,
 // the more the weaker the signal. In the syncs, where the tone is known, a line's mean
-// product is the tone's turn plus that part; the median over the lines.
+// product is the tone's turn plus that part; the median over the lines. Taken from the
+// middle of the sync only: the band's own filter spreads the picture's tones about 2 ms
+// into either end of it (a web stream's codec further), which adds a part that is no noise
+// and, left out of every reading, pushed the levels of a fade's weak lines apart.
 double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges) {
     const double rate = turn.rate();
@@ -152,8 +158,8 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
         const double clock = grid.period / (line_seconds * rate);
         const double tone_step = dsp::two_pi * (sync_hz / clock - centre_hz) / rate;
         const double end = sync_end(grid, e, k);
-        const double from = end - sync_check_from_end_seconds * rate;
-        const double to = end - sync_check_until_end_seconds * rate;
+        const double from = end - pull_from_end_seconds * rate;
+        const double to = end - pull_until_end_seconds * rate;
         if (from < 0 || to > double(turn.size() - 1)) return;
         const Complex mean = turn.turned(from, to) / (to - from);
         const double tone = mean.imag() / std::sin(tone_step);

@@ -148,6 +148,31 @@ TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
 
 INSTANTIATE_TEST_SUITE_P(Percent, CardClock, testing::Values(-0.03, +0.03));
 
+struct Fade {
+    air::FadeShape shape;
+    double hz;
+};
+
+class Faded : public testing::TestWithParam<Fade> {};
+
+// The noise's pull was measured at the syncs' ends, into which the band's filter spreads the
+// picture's tones; taken out of a 20 dB fade's weak lines it pushed their levels apart
+// (92-94% of the pixels as sent).
+TEST_P(Faded, KeepsTheWeakLinesLevels) {
+    air::Impairments i = noise(30);
+    i.fade = GetParam().shape;
+    i.fade_db = 20;
+    i.fade_hz = GetParam().hz;
+    const auto picture = received(demod_signals::scene(), {}, i);
+    EXPECT_GE(agreement(clean(false).window, picture.window), 0.95);
+    EXPECT_EQ(shift(clean(false).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
+                         testing::Values(Fade{air::FadeShape::sine, 0.2},
+                                         Fade{air::FadeShape::sine, 1.0},
+                                         Fade{air::FadeShape::random, 0.2}));
+
 TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
     for (double snr : {25.0, 10.0})
         EXPECT_NEAR(received(demod_signals::scene(), {}, noise(snr)).snr_db, snr, 1.5);

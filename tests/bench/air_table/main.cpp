@@ -5,6 +5,8 @@
 //
 //   qv8_air_table [SECTION...]   sections: senders mistune header clicks fading carrier
 //                                clock receiver codec (all when none is named)
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "dsp/detector.h"
+#include "dsp/front_end.h"
 #include "src/qv.h"
 #include "tests/unit/air_signals.h"
 #include "tests/unit/demod_compare.h"
@@ -41,7 +44,16 @@ const Sender senders[] = {
     {"hdr 6ms 67.0", {0.006, 0, -1, 0.067, true}},
 };
 
-enum class Codec { none, mp3_32, opus_16 };
+// Opus picks its mode from what it hears first (a header, the noise): SILK and CELT
+// together (hybrid) or CELT alone, and robust's figures differ by 30 points; forced, each
+// is steady.
+enum class Codec { none, mp3_32, opus_16, opus_16_hybrid, opus_16_celt };
+
+std::string opus_mode(Codec codec) {
+    return codec == Codec::opus_16_hybrid ? " --speech"
+           : codec == Codec::opus_16_celt ? " --music"
+                                          : "";
+}
 
 // The samples through a web stream's codec and back, by the Debian packages' tools.
 std::vector<uint8_t> through(Codec codec, const std::vector<uint8_t>& samples) {
@@ -59,8 +71,9 @@ std::vector<uint8_t> through(Codec codec, const std::vector<uint8_t>& samples) {
         codec == Codec::mp3_32
             ? "lame --quiet -b 32 " + d + "/a.wav " + d + "/a.mp3 && lame --quiet --decode " + d +
                   "/a.mp3 " + d + "/b.wav"
-            : "opusenc --quiet --bitrate 16 " + d + "/a.wav " + d + "/a.opus && opusdec --quiet " +
-                  "--rate 48000 " + d + "/a.opus " + d + "/b.wav 2>/dev/null";
+            : "opusenc --quiet --bitrate 16" + opus_mode(codec) + " " + d + "/a.wav " + d +
+                  "/a.opus && opusdec --quiet --rate 48000 " + d + "/a.opus " + d +
+                  "/b.wav 2>/dev/null";
     std::vector<uint8_t> out;
     if (std::system((to_wav + middle + back).c_str()) == 0) {
         std::ifstream in(d + "/out.raw", std::ios::binary);
@@ -239,10 +252,62 @@ void receiver_section() {
     print(with_header, {"AGC, 10/s clicks, 20 dB", agc});
 }
 
+// The white noise over the whole band (0..rate/2, in dB against the signal) that leaves as
+// much error in the picture's narrow band as a codec does: the codec's output against its
+// input there, at the delay and gain that fit best.
+double codec_noise_db(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output) {
+    using Complex = std::complex<double>;
+    const auto a = demod::baseband(input, rate, demod::sync_cutoff_hz).z;
+    const auto b = demod::baseband(output, rate, demod::sync_cutoff_hz).z;
+    const size_t n = std::min(a.size(), b.size());
+    const auto snr_at = [&](double delay) {
+        Complex cross = 0;
+        double power = 0, error = 0;
+        std::vector<Complex> x(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double u = double(i) - delay;
+            if (u < 0 || u >= double(n - 1)) continue;
+            const auto k = size_t(u);
+            x[i] = (1 - (u - double(k))) * Complex(a[k]) + (u - double(k)) * Complex(a[k + 1]);
+            cross += Complex(b[i]) * std::conj(x[i]);
+            power += std::norm(x[i]);
+        }
+        const Complex gain = cross / power;
+        for (size_t i = 0; i < n; ++i)
+            error += std::norm(Complex(b[i]) - gain * x[i]);
+        return std::norm(gain) * power / error;
+    };
+    double best = 0, delay = 0;
+    const auto try_delay = [&](double d) {
+        if (const double snr = snr_at(d); snr > best) best = snr, delay = d;
+    };
+    for (int d = 0; d <= int(0.04 * rate); ++d) // MP3 adds some 26 ms
+        try_delay(d);
+    for (double d = delay - 1; d <= delay + 1; d += 0.05)
+        try_delay(d);
+    return 10 * std::log10(best * 2 * demod::sync_cutoff_hz / (rate / 2));
+}
+
+// A codec against white noise that leaves as much of the band: robust reads both alike.
+void print_with_its_noise(const Sender& sender, const char* label, Codec codec) {
+    print(sender, {label, noise(30), codec});
+    Impairments i = noise(30);
+    const auto input =
+        air::on_air(demod_signals::signal(demod_signals::scene(), sender.timing), rate, i);
+    const double db = codec_noise_db(input, through(codec, input));
+    char as_noise[64];
+    std::snprintf(as_noise, sizeof as_noise, "  as white noise: %.1f dB", db);
+    print(sender, {as_noise, noise(db)}, 3);
+}
+
 void codec_section() {
-    print(with_header, {"MP3 32 kbps, 30 dB", noise(30), Codec::mp3_32});
+    print_with_its_noise(with_header, "MP3 32 kbps, 30 dB", Codec::mp3_32);
     print(with_header, {"Opus 16 kbps, 30 dB", noise(30), Codec::opus_16});
     print(senders[0], {"Opus 16 kbps, 30 dB", noise(30), Codec::opus_16});
+    for (const Sender& s : {with_header, senders[0]}) {
+        print_with_its_noise(s, "Opus 16k hybrid, 30 dB", Codec::opus_16_hybrid);
+        print_with_its_noise(s, "Opus 16k CELT, 30 dB", Codec::opus_16_celt);
+    }
 }
 
 const std::pair<const char*, std::function<void()>> sections[] = {
