@@ -23,6 +23,9 @@ constexpr int longer_run = 4;
 constexpr int longest_run_gap = 12;
 constexpr int longest_fade = 40;
 constexpr double hysteresis_hz = 60;
+// The second threshold lies this far up: a sender tuned as far high sounds its syncs as
+// far under it, and its black as far over it, as a tuned sender's under and over the first.
+constexpr double high_lane_hz = 175;
 // A sync's tone is told from its neighbours by the share of the power it holds over the
 // sync: the neighbours lie this far below and above it (a header's bits sound 100 Hz off).
 constexpr double neighbour_hz = 150;
@@ -47,12 +50,13 @@ size_t at_least_one(double n) {
 } // namespace
 
 Detector::Detector(double rate, int sync_hz)
-    : rate_(rate), line_(rate / dsp::bw8.lines_per_second), threshold_hz_(sync_hz),
+    : rate_(rate), line_(rate / dsp::bw8.lines_per_second),
       decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
       mixer_(-centre_hz, rate), carriers_(decimated_rate_, centre_hz, dsp::bw8.sync_hz),
       average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
       turns_(at_least_one(decimated_rate_ * turn_average_seconds)), turn_sizes_(turns_.size()),
-      kept_(at_least_one(most_lines * line_ / decimation_)) {
+      kept_(at_least_one(most_lines * line_ / decimation_)), lanes_{Lane(sync_hz),
+                                                                    Lane(sync_hz + high_lane_hz)} {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
     delay_ = blocks * decimation_ + (decimation_ - 1) / 2.0;
@@ -78,8 +82,9 @@ void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
     const std::complex<double> turn = turns_.add(step);
     const double size = turn_sizes_.add(std::abs(step)).real();
     previous_ = smooth;
-    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi, std::norm(smooth),
-                   size > 0 ? std::abs(turn) / size : 0, events);
+    const double hz = centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi;
+    for (Lane& lane : lanes_)
+        take_frequency(lane, hz, std::norm(smooth), size > 0 ? std::abs(turn) / size : 0, events);
     check_end(events);
 }
 
@@ -143,23 +148,25 @@ double Detector::run_tone(const Pulse& run) const {
     return tone;
 }
 
-void Detector::take_frequency(double hz, double power, double purity, std::vector<Event>& events) {
-    if (!low_ && hz <= threshold_hz_) {
-        low_ = true;
-        low_since_ = now();
-        low_power_ = 0;
-        low_purity_ = 0;
-        low_blocks_ = 0;
-    } else if (low_ && hz > threshold_hz_ + hysteresis_hz) {
-        low_ = false;
-        const double length = now() - low_since_;
-        const double blocks = std::max(1, low_blocks_);
+void Detector::take_frequency(Lane& lane, double hz, double power, double purity,
+                              std::vector<Event>& events) {
+    if (!lane.low && hz <= lane.threshold_hz) {
+        lane.low = true;
+        lane.low_since = now();
+        lane.low_power = 0;
+        lane.low_purity = 0;
+        lane.low_blocks = 0;
+    } else if (lane.low && hz > lane.threshold_hz + hysteresis_hz) {
+        lane.low = false;
+        const double length = now() - lane.low_since;
+        const double blocks = std::max(1, lane.low_blocks);
         if (length >= shortest_sync_seconds * rate_)
-            take_pulse({now(), length, low_power_ / blocks, low_purity_ / blocks}, events);
+            take_pulse(lane, {now(), length, lane.low_power / blocks, lane.low_purity / blocks},
+                       events);
     }
-    low_power_ += power;
-    low_purity_ += purity;
-    ++low_blocks_;
+    lane.low_power += power;
+    lane.low_purity += purity;
+    ++lane.low_blocks;
 }
 
 int Detector::reach(int count) {
@@ -179,12 +186,12 @@ double Detector::period_of(const Pulse& p) const {
 // that the second follows the first directly (a run does not start on a stray pulse),
 // and of the run's strength (noise after a picture's end is much weaker) or a tone as
 // pure as a sync's (a sync in a fade). A run long enough for a picture bridges a fade.
-Detector::Pulse Detector::chained(const Low& low) const {
+Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
     const double end = low.end, length = low.length;
     Pulse best{end, length, 1, 0, end, length, low.power, low.purity};
     if (length > longest_sync_seconds * rate_) return best;
     double best_error = 0;
-    for (const Pulse& p : recent_) {
+    for (const Pulse& p : lane.recent) {
         const double since = end - p.end;
         const double period = period_of(p);
         const long steps = std::lround(since / period);
@@ -216,18 +223,19 @@ Detector::Pulse Detector::chained(const Low& low) const {
     return best;
 }
 
-void Detector::take_pulse(const Low& low, std::vector<Event>& events) {
-    const Pulse p = chained(low);
-    recent_.push_back(p);
-    std::erase_if(recent_, [&](const Pulse& old) {
+void Detector::take_pulse(Lane& lane, const Low& low, std::vector<Event>& events) {
+    const Pulse p = chained(lane, low);
+    lane.recent.push_back(p);
+    std::erase_if(lane.recent, [&](const Pulse& old) {
         return old.end < low.end - (longest_fade + period_tolerance) * line_;
     });
-    if (receiving_ && p.first_end == last_.first_end) {
+    const auto index = size_t(&lane - lanes_.data());
+    if (receiving_ && index == lane_ && p.first_end == last_.first_end) {
         follow(p);
     } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end)) {
         // A new picture ends the one still waiting out a fade.
         if (receiving_) end_picture(last_.end - last_.sync_length + period_of(last_), events);
-        if (!receiving_) start_picture(p, events);
+        if (!receiving_) start_picture(index, p, events);
     }
 }
 
@@ -266,8 +274,9 @@ double Detector::end_after_last_sync() {
     return last_.end + (more + 1) * period_of(last_) - last_.sync_length;
 }
 
-void Detector::start_picture(const Pulse& p, std::vector<Event>& events) {
+void Detector::start_picture(size_t lane, const Pulse& p, std::vector<Event>& events) {
     receiving_ = true;
+    lane_ = lane;
     tone_hz_ = run_tone(p);
     // A picture that begins in a fade starts its run late.
     lines_before_ = lines_beside(p, p.first_end, -1, longest_fade);
@@ -294,12 +303,16 @@ void Detector::end_picture(double end, std::vector<Event>& events) {
     last_end_ = end;
     pending_end_ = 0;
     events.push_back({Event::ended, picture_});
-    std::erase_if(recent_, [end](const Pulse& p) { return p.end <= end; });
     const Pulse* next = nullptr;
-    for (const Pulse& p : recent_)
-        if (p.count >= syncs_to_start && p.first_end > end && (!next || p.count > next->count))
-            next = &p;
-    if (next) start_picture(*next, events);
+    size_t next_lane = 0;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        Lane& lane = lanes_[i];
+        std::erase_if(lane.recent, [end](const Pulse& p) { return p.end <= end; });
+        for (const Pulse& p : lane.recent)
+            if (p.count >= syncs_to_start && p.first_end > end && (!next || p.count > next->count))
+                next = &p, next_lane = i;
+    }
+    if (next) start_picture(next_lane, *next, events);
 }
 
 void Detector::finish(std::vector<Event>& events) {
