@@ -232,11 +232,25 @@ void Detector::take_pulse(Lane& lane, const Low& low, std::vector<Event>& events
     const auto index = size_t(&lane - lanes_.data());
     if (receiving_ && index == lane_ && p.first_end == last_.first_end) {
         follow(p);
-    } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end)) {
+    } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end) &&
+               !lower_lane_follows(lane, p)) {
         // A new picture ends the one still waiting out a fade.
         if (receiving_) end_picture(last_.end - last_.sync_length + period_of(last_), events);
         if (!receiving_) start_picture(index, p, events);
     }
+}
+
+// Whether a lower threshold follows the run's syncs as well: the picture starts there, as
+// it would without the higher threshold (whose noise pulses after a picture's end chain
+// on as easily as the lower one's).
+bool Detector::lower_lane_follows(const Lane& lane, const Pulse& run) const {
+    const double period = period_of(run);
+    for (const Lane* lower = lanes_.data(); lower != &lane; ++lower)
+        for (const Pulse& q : lower->recent)
+            if (q.count >= longer_run && run.end - q.end <= most_missing * period &&
+                std::abs(std::remainder(run.end - q.end, period)) <= jitter_seconds * rate_)
+                return true;
+    return false;
 }
 
 // Another sync of the picture being received; the 128th line is its last.
@@ -309,7 +323,8 @@ void Detector::end_picture(double end, std::vector<Event>& events) {
         Lane& lane = lanes_[i];
         std::erase_if(lane.recent, [end](const Pulse& p) { return p.end <= end; });
         for (const Pulse& p : lane.recent)
-            if (p.count >= syncs_to_start && p.first_end > end && (!next || p.count > next->count))
+            if (p.count >= syncs_to_start && p.first_end > end &&
+                (!next || p.count > next->count) && !lower_lane_follows(lane, p))
                 next = &p, next_lane = i;
     }
     if (next) start_picture(next_lane, *next, events);

@@ -283,6 +283,7 @@ const Mistune mistunes[] = {
     {"Low150", -150, 30},
     {"Low60", -60, 30},
     {"High150", 150, 30},
+    {"High150At15dB", 150, 15},
     {"High175", 175, 30},
     {"High175At15dB", 175, 15},
     {"High175NoHeader", 175, 30, false},
