@@ -16,6 +16,7 @@ constexpr double longest_sync_seconds = 0.014;
 constexpr double sync_spread_seconds = 0.003; // one run's syncs against their mean
 constexpr double weakest_sync = 0.25;         // of the run's mean power (-6 dB)...
 constexpr double purest_noise = 0.75;         // ...unless its tone is purer than noise makes it
+constexpr double faintest_sync = 0.01;        // (-20 dB; above the tuned threshold)
 // Line periods without a sync that end a run: a run of a few syncs may be noise, a longer
 // one bridges the gaps of a fade, and a picture's the longest fades.
 constexpr int most_missing = 3;
@@ -185,7 +186,9 @@ double Detector::period_of(const Pulse& p) const {
 // sync); the others are sync-sized and alike, one to three line periods apart, except
 // that the second follows the first directly (a run does not start on a stray pulse),
 // and of the run's strength (noise after a picture's end is much weaker) or a tone as
-// pure as a sync's (a sync in a fade). A run long enough for a picture bridges a fade.
+// pure as a sync's (a sync in a fade; above the tuned threshold, where the weak noise
+// after a picture sounds as pure and as low far more often, one within 20 dB of the run's
+// strength). A run long enough for a picture bridges a fade.
 Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
     const double end = low.end, length = low.length;
     Pulse best{end, length, 1, 0, end, length, low.power, low.purity};
@@ -203,7 +206,7 @@ Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
         const double run_period = (end - p.first_end) / double(p.steps + steps);
         if (std::abs(run_period - line_) > period_tolerance * line_) continue;
         if (p.count > 1 && (std::abs(length - p.sync_length) > sync_spread_seconds * rate_ ||
-                            (low.power < p.power * weakest_sync && low.purity < purest_noise)))
+                            !strong_enough(lane, low, p)))
             continue;
         if (p.count + 1 < best.count || (p.count + 1 == best.count && error >= best_error))
             continue;
@@ -221,6 +224,14 @@ Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
         best_error = error;
     }
     return best;
+}
+
+// Whether the pulse is of the run's strength, or of a tone as pure as a sync's and, above
+// the tuned threshold, within 20 dB of it.
+bool Detector::strong_enough(const Lane& lane, const Low& low, const Pulse& run) const {
+    if (low.power >= run.power * weakest_sync) return true;
+    const bool faint = &lane != lanes_.data() && low.power < run.power * faintest_sync;
+    return low.purity >= purest_noise && !faint;
 }
 
 void Detector::take_pulse(Lane& lane, const Low& low, std::vector<Event>& events) {

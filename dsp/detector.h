@@ -105,6 +105,7 @@ class Detector {
                         std::vector<Event>& events);
     void take_pulse(Lane& lane, const Low& low, std::vector<Event>& events);
     Pulse chained(const Lane& lane, const Low& low) const;
+    bool strong_enough(const Lane& lane, const Low& low, const Pulse& run) const;
     bool lower_lane_follows(const Lane& lane, const Pulse& run) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);

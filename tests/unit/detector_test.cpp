@@ -271,7 +271,8 @@ struct Mistune {
 class DetectorMistuned : public ::testing::TestWithParam<Mistune> {};
 
 // Mistuned low, a header's bits sound near the sync tone: none of them is taken for a line.
-// Mistuned 175 Hz high or more, the syncs sound over the sync threshold: nothing was found.
+// Mistuned 175 Hz high or more, the syncs sound over the sync threshold: nothing was found;
+// at 250 Hz with a header, the weak noise after the picture added two lines to it.
 TEST_P(DetectorMistuned, FindsThePicture) {
     air::Impairments air;
     air.mistune_hz = GetParam().hz;
@@ -292,10 +293,34 @@ const Mistune mistunes[] = {
     {"High200At15dB", 200, 15},
     {"High200NoHeader", 200, 30, false},
     {"High200NoHeaderAt15dB", 200, 15, false},
+    {"High250", 250, 30},
+    {"High250At15dB", 250, 15},
+    {"High250NoHeader", 250, 30, false},
+    {"High250NoHeaderAt15dB", 250, 15, false},
+    {"Low250", -250, 30},
+    {"Low250NoHeaderAt15dB", -250, 15, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Detector, DetectorMistuned, ::testing::ValuesIn(mistunes),
                          [](const auto& c) { return c.param.name; });
+
+// Tuned high, a slow fade's weak syncs carry the picture on as tuned ones do (the noise
+// after a picture, as weak again and under the higher threshold far more often, does not):
+// without them the fade's syncs began a second picture 91 lines in.
+TEST(Detector, FindsAPictureTunedHighWholeInASlowFade) {
+    air::Impairments air;
+    air.mistune_hz = 200;
+    air.snr_db = 30;
+    air.fade = air::FadeShape::sine;
+    air.fade_db = 20;
+    air.fade_hz = 0.2;
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
+    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    ASSERT_EQ(found.size(), 1u);
+    constexpr double header_seconds = 0.910;
+    EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 1 / 15.0);
+    EXPECT_GE(found[0].lines, 118);
+}
 
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);
