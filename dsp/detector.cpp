@@ -16,6 +16,7 @@ constexpr double longest_sync_seconds = 0.014;
 constexpr double sync_spread_seconds = 0.003; // one run's syncs against their mean
 constexpr double weakest_sync = 0.25;         // of the run's mean power (-6 dB)...
 constexpr double purest_noise = 0.75;         // ...unless its tone is purer than noise makes it
+constexpr double faintest_sync = 0.01;        // (-20 dB; above the tuned threshold)
 // Line periods without a sync that end a run: a run of a few syncs may be noise, a longer
 // one bridges the gaps of a fade, and a picture's the longest fades.
 constexpr int most_missing = 3;
@@ -23,6 +24,9 @@ constexpr int longer_run = 4;
 constexpr int longest_run_gap = 12;
 constexpr int longest_fade = 40;
 constexpr double hysteresis_hz = 60;
+// The second threshold lies this far up: a sender tuned as far high sounds its syncs as
+// far under it, and its black as far over it, as a tuned sender's under and over the first.
+constexpr double high_lane_hz = 175;
 // A sync's tone is told from its neighbours by the share of the power it holds over the
 // sync: the neighbours lie this far below and above it (a header's bits sound 100 Hz off).
 constexpr double neighbour_hz = 150;
@@ -47,12 +51,13 @@ size_t at_least_one(double n) {
 } // namespace
 
 Detector::Detector(double rate, int sync_hz)
-    : rate_(rate), line_(rate / dsp::bw8.lines_per_second), threshold_hz_(sync_hz),
+    : rate_(rate), line_(rate / dsp::bw8.lines_per_second),
       decimation_(int(at_least_one(rate / block_rate))), decimated_rate_(rate / decimation_),
       mixer_(-centre_hz, rate), carriers_(decimated_rate_, centre_hz, dsp::bw8.sync_hz),
       average1_(at_least_one(decimated_rate_ * average_seconds)), average2_(average1_.size()),
       turns_(at_least_one(decimated_rate_ * turn_average_seconds)), turn_sizes_(turns_.size()),
-      kept_(at_least_one(most_lines * line_ / decimation_)) {
+      kept_(at_least_one(most_lines * line_ / decimation_)), lanes_{Lane(sync_hz),
+                                                                    Lane(sync_hz + high_lane_hz)} {
     // The frequency lags the input by half of each stage, in blocks, and half a block.
     const double blocks = double(average1_.size() - 1) + 0.5 + double(turns_.size() - 1) / 2;
     delay_ = blocks * decimation_ + (decimation_ - 1) / 2.0;
@@ -78,8 +83,9 @@ void Detector::take_block(std::complex<float> sum, std::vector<Event>& events) {
     const std::complex<double> turn = turns_.add(step);
     const double size = turn_sizes_.add(std::abs(step)).real();
     previous_ = smooth;
-    take_frequency(centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi, std::norm(smooth),
-                   size > 0 ? std::abs(turn) / size : 0, events);
+    const double hz = centre_hz + std::arg(turn) * decimated_rate_ / dsp::two_pi;
+    for (Lane& lane : lanes_)
+        take_frequency(lane, hz, std::norm(smooth), size > 0 ? std::abs(turn) / size : 0, events);
     check_end(events);
 }
 
@@ -143,23 +149,25 @@ double Detector::run_tone(const Pulse& run) const {
     return tone;
 }
 
-void Detector::take_frequency(double hz, double power, double purity, std::vector<Event>& events) {
-    if (!low_ && hz <= threshold_hz_) {
-        low_ = true;
-        low_since_ = now();
-        low_power_ = 0;
-        low_purity_ = 0;
-        low_blocks_ = 0;
-    } else if (low_ && hz > threshold_hz_ + hysteresis_hz) {
-        low_ = false;
-        const double length = now() - low_since_;
-        const double blocks = std::max(1, low_blocks_);
+void Detector::take_frequency(Lane& lane, double hz, double power, double purity,
+                              std::vector<Event>& events) {
+    if (!lane.low && hz <= lane.threshold_hz) {
+        lane.low = true;
+        lane.low_since = now();
+        lane.low_power = 0;
+        lane.low_purity = 0;
+        lane.low_blocks = 0;
+    } else if (lane.low && hz > lane.threshold_hz + hysteresis_hz) {
+        lane.low = false;
+        const double length = now() - lane.low_since;
+        const double blocks = std::max(1, lane.low_blocks);
         if (length >= shortest_sync_seconds * rate_)
-            take_pulse({now(), length, low_power_ / blocks, low_purity_ / blocks}, events);
+            take_pulse(lane, {now(), length, lane.low_power / blocks, lane.low_purity / blocks},
+                       events);
     }
-    low_power_ += power;
-    low_purity_ += purity;
-    ++low_blocks_;
+    lane.low_power += power;
+    lane.low_purity += purity;
+    ++lane.low_blocks;
 }
 
 int Detector::reach(int count) {
@@ -178,13 +186,15 @@ double Detector::period_of(const Pulse& p) const {
 // sync); the others are sync-sized and alike, one to three line periods apart, except
 // that the second follows the first directly (a run does not start on a stray pulse),
 // and of the run's strength (noise after a picture's end is much weaker) or a tone as
-// pure as a sync's (a sync in a fade). A run long enough for a picture bridges a fade.
-Detector::Pulse Detector::chained(const Low& low) const {
+// pure as a sync's (a sync in a fade; above the tuned threshold, where the weak noise
+// after a picture sounds as pure and as low far more often, one within 20 dB of the run's
+// strength). A run long enough for a picture bridges a fade.
+Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
     const double end = low.end, length = low.length;
     Pulse best{end, length, 1, 0, end, length, low.power, low.purity};
     if (length > longest_sync_seconds * rate_) return best;
     double best_error = 0;
-    for (const Pulse& p : recent_) {
+    for (const Pulse& p : lane.recent) {
         const double since = end - p.end;
         const double period = period_of(p);
         const long steps = std::lround(since / period);
@@ -196,7 +206,7 @@ Detector::Pulse Detector::chained(const Low& low) const {
         const double run_period = (end - p.first_end) / double(p.steps + steps);
         if (std::abs(run_period - line_) > period_tolerance * line_) continue;
         if (p.count > 1 && (std::abs(length - p.sync_length) > sync_spread_seconds * rate_ ||
-                            (low.power < p.power * weakest_sync && low.purity < purest_noise)))
+                            !strong_enough(lane, low, p)))
             continue;
         if (p.count + 1 < best.count || (p.count + 1 == best.count && error >= best_error))
             continue;
@@ -216,19 +226,42 @@ Detector::Pulse Detector::chained(const Low& low) const {
     return best;
 }
 
-void Detector::take_pulse(const Low& low, std::vector<Event>& events) {
-    const Pulse p = chained(low);
-    recent_.push_back(p);
-    std::erase_if(recent_, [&](const Pulse& old) {
+// Whether the pulse is of the run's strength, or of a tone as pure as a sync's and, above
+// the tuned threshold, within 20 dB of it.
+bool Detector::strong_enough(const Lane& lane, const Low& low, const Pulse& run) const {
+    if (low.power >= run.power * weakest_sync) return true;
+    const bool faint = &lane != lanes_.data() && low.power < run.power * faintest_sync;
+    return low.purity >= purest_noise && !faint;
+}
+
+void Detector::take_pulse(Lane& lane, const Low& low, std::vector<Event>& events) {
+    const Pulse p = chained(lane, low);
+    lane.recent.push_back(p);
+    std::erase_if(lane.recent, [&](const Pulse& old) {
         return old.end < low.end - (longest_fade + period_tolerance) * line_;
     });
-    if (receiving_ && p.first_end == last_.first_end) {
+    const auto index = size_t(&lane - lanes_.data());
+    if (receiving_ && index == lane_ && p.first_end == last_.first_end) {
         follow(p);
-    } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end)) {
+    } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end) &&
+               !lower_lane_follows(lane, p)) {
         // A new picture ends the one still waiting out a fade.
         if (receiving_) end_picture(last_.end - last_.sync_length + period_of(last_), events);
-        if (!receiving_) start_picture(p, events);
+        if (!receiving_) start_picture(index, p, events);
     }
+}
+
+// Whether a lower threshold follows the run's syncs as well: the picture starts there, as
+// it would without the higher threshold (whose noise pulses after a picture's end chain
+// on as easily as the lower one's).
+bool Detector::lower_lane_follows(const Lane& lane, const Pulse& run) const {
+    const double period = period_of(run);
+    for (const Lane* lower = lanes_.data(); lower != &lane; ++lower)
+        for (const Pulse& q : lower->recent)
+            if (q.count >= longer_run && run.end - q.end <= most_missing * period &&
+                std::abs(std::remainder(run.end - q.end, period)) <= jitter_seconds * rate_)
+                return true;
+    return false;
 }
 
 // Another sync of the picture being received; the 128th line is its last.
@@ -266,8 +299,9 @@ double Detector::end_after_last_sync() {
     return last_.end + (more + 1) * period_of(last_) - last_.sync_length;
 }
 
-void Detector::start_picture(const Pulse& p, std::vector<Event>& events) {
+void Detector::start_picture(size_t lane, const Pulse& p, std::vector<Event>& events) {
     receiving_ = true;
+    lane_ = lane;
     tone_hz_ = run_tone(p);
     // A picture that begins in a fade starts its run late.
     lines_before_ = lines_beside(p, p.first_end, -1, longest_fade);
@@ -294,12 +328,17 @@ void Detector::end_picture(double end, std::vector<Event>& events) {
     last_end_ = end;
     pending_end_ = 0;
     events.push_back({Event::ended, picture_});
-    std::erase_if(recent_, [end](const Pulse& p) { return p.end <= end; });
     const Pulse* next = nullptr;
-    for (const Pulse& p : recent_)
-        if (p.count >= syncs_to_start && p.first_end > end && (!next || p.count > next->count))
-            next = &p;
-    if (next) start_picture(*next, events);
+    size_t next_lane = 0;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+        Lane& lane = lanes_[i];
+        std::erase_if(lane.recent, [end](const Pulse& p) { return p.end <= end; });
+        for (const Pulse& p : lane.recent)
+            if (p.count >= syncs_to_start && p.first_end > end &&
+                (!next || p.count > next->count) && !lower_lane_follows(lane, p))
+                next = &p, next_lane = i;
+    }
+    if (next) start_picture(next_lane, *next, events);
 }
 
 void Detector::finish(std::vector<Event>& events) {

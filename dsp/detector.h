@@ -2,7 +2,10 @@
 // or below the sync threshold, 5 to 10 ms) repeating at 15 lines a second within a few
 // percent. A sync counts by the purity of its tone, not its power alone, so a picture
 // carries on through a deep fade, and a picture already found bridges many lost syncs.
-// Streaming: memory stays bounded however long the input runs.
+// A sender tuned far high lifts its syncs over the threshold: a second threshold higher up
+// finds them (a picture's dark stripes under it do not start pictures: each line's sync
+// lies lower still and comes first). Streaming: memory stays bounded however long the
+// input runs.
 #pragma once
 #include <complex>
 #include <cstddef>
@@ -86,9 +89,24 @@ class Detector {
     double sync_start(double end, double length) const;
     double sync_evidence(double end, double length) const;
     double run_tone(const Pulse& run) const;
-    void take_frequency(double hz, double power, double purity, std::vector<Event>& events);
-    void take_pulse(const Low& low, std::vector<Event>& events);
-    Pulse chained(const Low& low) const;
+    // The pulses one threshold finds, and the low stretch it is in.
+    struct Lane {
+        explicit Lane(double hz) : threshold_hz(hz) {}
+        double threshold_hz;
+        bool low = false;
+        double low_since = 0;
+        double low_power = 0; // summed over the low stretch
+        double low_purity = 0;
+        int low_blocks = 0;
+        std::deque<Pulse> recent;
+    };
+
+    void take_frequency(Lane& lane, double hz, double power, double purity,
+                        std::vector<Event>& events);
+    void take_pulse(Lane& lane, const Low& low, std::vector<Event>& events);
+    Pulse chained(const Lane& lane, const Low& low) const;
+    bool strong_enough(const Lane& lane, const Low& low, const Pulse& run) const;
+    bool lower_lane_follows(const Lane& lane, const Pulse& run) const;
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
     int lines_beside(const Pulse& run, double from, int direction, int most) const;
@@ -96,12 +114,11 @@ class Detector {
     static int reach(int count); // line periods a run of count pulses may go without one
     void check_end(std::vector<Event>& events);
     void end_picture(double end, std::vector<Event>& events);
-    void start_picture(const Pulse& p, std::vector<Event>& events);
+    void start_picture(size_t lane, const Pulse& p, std::vector<Event>& events);
     double now() const { return double(position_) - delay_; }
 
     double rate_;
-    double line_; // nominal line period, samples
-    double threshold_hz_;
+    double line_;  // nominal line period, samples
     double delay_; // samples from an edge in the input to its edge in the frequency
     int decimation_;
     double decimated_rate_;
@@ -121,15 +138,11 @@ class Detector {
     std::vector<std::complex<float>> kept_;
     uint64_t blocks_ = 0;
 
-    bool low_ = false;
-    double low_since_ = 0;
-    double low_power_ = 0; // summed over the low stretch
-    double low_purity_ = 0;
-    int low_blocks_ = 0;
+    std::vector<Lane> lanes_; // the tuned threshold first, then higher ones
     uint64_t position_ = 0;
 
-    std::deque<Pulse> recent_;
     bool receiving_ = false;
+    size_t lane_ = 0; // the picture's, in lanes_
     Picture picture_;
     Pulse last_{};         // the picture's latest sync
     int lines_before_ = 0; // the picture's lines before its run's first pulse

@@ -252,6 +252,7 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     picture.window = std::move(stretch.window);
     picture.window.resize(size_t(window_size) * window_size);
     picture.lines = stretch.lines_before;
+    picture.painted_to = stretch.painted_to;
     if (rate < lowest_rate || rate > highest_rate || settings.contrast < 1) return picture;
     const std::vector<uint8_t> input = without_impulses(received, rate);
     const auto carriers = carriers_in(input, rate);
@@ -300,8 +301,9 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
                    : syncs_before(timing.turn, picture_start(grids[0], edges[0]), settings.sync);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double sync_at = sync_end(grid, e, k) / timing.narrow.rate * rate;
-        if (sync_at < stretch.own_from || sync_at >= stretch.own_to) return;
+        if (!stretch.paints(sync_at, line_seconds * rate / 2)) return;
         paint_line(picture.window, reading_for(grid, e, k), grid, e, k, (++line) % line_positions);
+        picture.painted_to = sync_at;
     });
     picture.locked = timing.syncs() >= fewest_picture_syncs;
     picture.offset_hz = timing.shift;

@@ -44,19 +44,32 @@ struct Picture {
     double snr_db = 0;           // the tone against white noise over the whole band
     bool header = false;         // a calibration header came first; its tones are no syncs
     int lines = 0;               // line positions moved up to the last line painted
+    // Where the last sync painted ends, in samples of those given (from the stretches
+    // before where this one painted none; -infinity where none did).
+    double painted_to = -std::numeric_limits<double>::infinity();
 };
 
 // A stretch of a longer input, demodulated with context on either side (the samples given
 // hold both): only the lines whose syncs end within [own_from, own_to) (in samples of those
 // given) are painted, onto `window` (what the stretches before painted; empty: a blank one),
-// their line positions counted on from `lines_before`. Only the input's start counts the
-// sync-like tones before the picture and looks for a header. The default: a whole input.
+// their line positions counted on from `lines_before`. Two stretches place a sync a sample
+// or so apart: one that ends at their boundary is painted once, by the stretch before when
+// it places it before own_to (it says so in `painted_to`), else by this one. Only the
+// input's start counts the sync-like tones before the picture and looks for a header. The
+// default: a whole input.
 struct Stretch {
     double own_from = -std::numeric_limits<double>::infinity();
     double own_to = std::numeric_limits<double>::infinity();
     bool input_start = true;
     int lines_before = 0;
     std::vector<uint8_t> window;
+    double painted_to = -std::numeric_limits<double>::infinity(); // Picture::painted_to before
+
+    // Whether this stretch paints the line whose sync ends at `at`; `half_line`: half a line
+    // period, far more than two stretches place a sync apart.
+    bool paints(double at, double half_line) const {
+        return at < own_to && at >= own_from - half_line && at > painted_to + half_line;
+    }
 };
 
 // `samples` are 8-bit unsigned (zero line 128) at `rate` Hz; at other rates the

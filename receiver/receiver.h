@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,7 @@ class RobustStream {
     std::vector<uint8_t> kept_; // the input from kept_from_ on
     size_t kept_from_ = 0;
     size_t own_from_ = 0; // where the next stretch's own part starts
+    double painted_to_ = -std::numeric_limits<double>::infinity(); // the last sync painted's end
     demod::Picture picture_;
 };
 

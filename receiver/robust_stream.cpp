@@ -39,8 +39,12 @@ void RobustStream::demodulate(size_t until, bool last) {
     const bool input_start = own_from_ == 0;
     const size_t own_to = own_from_ + own_;
     const auto in_kept = [this](size_t at) { return double(at) - double(kept_from_); };
-    demod::Stretch stretch{input_start ? -none : in_kept(own_from_), last ? none : in_kept(own_to),
-                           input_start, picture_.lines, std::move(picture_.window)};
+    demod::Stretch stretch{input_start ? -none : in_kept(own_from_),
+                           last ? none : in_kept(own_to),
+                           input_start,
+                           picture_.lines,
+                           std::move(picture_.window),
+                           painted_to_ - double(kept_from_)};
     demod::Picture part = demod::demodulate(std::span(kept_).first(until - kept_from_), rate_,
                                             settings_, std::move(stretch));
     if (input_start || (!picture_.locked && part.locked)) {
@@ -52,6 +56,7 @@ void RobustStream::demodulate(size_t until, bool last) {
     if (input_start) picture_.header = part.header;
     picture_.window = std::move(part.window);
     picture_.lines = part.lines;
+    painted_to_ = double(kept_from_) + part.painted_to;
     if (last) return;
     own_from_ = own_to;
     const size_t keep_from = own_to - std::min(own_to, context_);

@@ -63,6 +63,24 @@ std::vector<Found> faded(band::Recording& r, air::FadeShape shape, double hz, do
     return truth;
 }
 
+// A picture of gray with a black left edge and a black post as wide as a sync a third of
+// the way across, sent `offset_hz` off tune, in noise `snr_db` under it: the post repeats
+// at the lines' cadence.
+std::vector<Found> post(band::Recording& r, double offset_hz, double snr_db) {
+    r.silence(0.5);
+    const double start = r.seconds();
+    for (int line = 0; line < 120; ++line) {
+        r.tone(1200 + offset_hz, 0.007, amplitude);
+        r.tone(1500 + offset_hz, 0.010, amplitude);
+        r.tone(1900 + offset_hz, 0.010, amplitude);
+        r.tone(1500 + offset_hz, 0.007, amplitude);
+        r.tone(1900 + offset_hz, 1 / 15.0 - 0.034, amplitude);
+    }
+    r.silence(1.0);
+    r.add_noise(band::noise_for(amplitude, snr_db, rate));
+    return {{start, 120}};
+}
+
 class DetectorCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DetectorCase, FindsEachPictureAtItsFirstSync) {
@@ -155,6 +173,12 @@ const Case cases[] = {
          r.add_noise(band::noise_for(amplitude, 15, rate));
          return std::vector<Found>{{start, 120}};
      }},
+    // The post sounds as low as the syncs of a sender tuned far high: it is not taken for
+    // them, tuned or tuned low, where its pulses fall clearly under the higher threshold.
+    {"BlackPost", [](band::Recording& r) { return post(r, 0, 15); }},
+    {"BlackPostTunedALittleLow", [](band::Recording& r) { return post(r, -50, 12); }},
+    {"BlackPostTunedLow", [](band::Recording& r) { return post(r, -100, 10); }},
+    {"BlackPostTunedLowAt5dB", [](band::Recording& r) { return post(r, -100, 5); }},
     {"PictureAt10dB",
      [](band::Recording& r) {
          auto truth = one(r, {.header = true});
@@ -211,13 +235,14 @@ TEST(Detector, FindsLongLinesOnASlowCard) {
     EXPECT_EQ(found[0].lines, 120);
 }
 
-// A picture after a header, on the air: it starts at its first sync with all its lines.
-void expect_found_whole(const air::Impairments& air) {
-    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
+// A picture (after a header unless `header` is false), on the air: it starts at its first
+// sync with all its lines.
+void expect_found_whole(const air::Impairments& air, bool header = true) {
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = header});
     const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
     ASSERT_EQ(found.size(), 1u);
     constexpr double header_seconds = 0.910;
-    EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 0.002);
+    EXPECT_NEAR(found[0].start, air.margin_seconds + (header ? header_seconds : 0), 0.002);
     EXPECT_EQ(found[0].lines, 120);
 }
 
@@ -236,17 +261,66 @@ TEST_P(DetectorBesideACarrier, FindsThePicture) {
 INSTANTIATE_TEST_SUITE_P(Detector, DetectorBesideACarrier,
                          ::testing::Values(1500, 1900, 2000, 2400));
 
-class DetectorMistuned : public ::testing::TestWithParam<double> {};
+struct Mistune {
+    std::string name;
+    double hz;
+    double snr_db;
+    bool header = true;
+};
+
+class DetectorMistuned : public ::testing::TestWithParam<Mistune> {};
 
 // Mistuned low, a header's bits sound near the sync tone: none of them is taken for a line.
+// Mistuned 175 Hz high or more, the syncs sound over the sync threshold: nothing was found;
+// at 250 Hz with a header, the weak noise after the picture added two lines to it.
 TEST_P(DetectorMistuned, FindsThePicture) {
     air::Impairments air;
-    air.mistune_hz = GetParam();
-    air.snr_db = 30;
-    expect_found_whole(air);
+    air.mistune_hz = GetParam().hz;
+    air.snr_db = GetParam().snr_db;
+    expect_found_whole(air, GetParam().header);
 }
 
-INSTANTIATE_TEST_SUITE_P(Detector, DetectorMistuned, ::testing::Values(-150, -60, 150));
+const Mistune mistunes[] = {
+    {"Low150", -150, 30},
+    {"Low60", -60, 30},
+    {"High150", 150, 30},
+    {"High150At15dB", 150, 15},
+    {"High175", 175, 30},
+    {"High175At15dB", 175, 15},
+    {"High175NoHeader", 175, 30, false},
+    {"High175NoHeaderAt15dB", 175, 15, false},
+    {"High200", 200, 30},
+    {"High200At15dB", 200, 15},
+    {"High200NoHeader", 200, 30, false},
+    {"High200NoHeaderAt15dB", 200, 15, false},
+    {"High250", 250, 30},
+    {"High250At15dB", 250, 15},
+    {"High250NoHeader", 250, 30, false},
+    {"High250NoHeaderAt15dB", 250, 15, false},
+    {"Low250", -250, 30},
+    {"Low250NoHeaderAt15dB", -250, 15, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Detector, DetectorMistuned, ::testing::ValuesIn(mistunes),
+                         [](const auto& c) { return c.param.name; });
+
+// Tuned high, a slow fade's weak syncs carry the picture on as tuned ones do (the noise
+// after a picture, as weak again and under the higher threshold far more often, does not):
+// without them the fade's syncs began a second picture 91 lines in.
+TEST(Detector, FindsAPictureTunedHighWholeInASlowFade) {
+    air::Impairments air;
+    air.mistune_hz = 200;
+    air.snr_db = 30;
+    air.fade = air::FadeShape::sine;
+    air.fade_db = 20;
+    air.fade_hz = 0.2;
+    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
+    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    ASSERT_EQ(found.size(), 1u);
+    constexpr double header_seconds = 0.910;
+    EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 1 / 15.0);
+    EXPECT_GE(found[0].lines, 118);
+}
 
 TEST(Detector, ReportsTheStartWhileReceiving) {
     band::Recording r(rate);

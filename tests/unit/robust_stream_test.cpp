@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -103,6 +104,57 @@ INSTANTIATE_TEST_SUITE_P(RobustStream, RobustStreamLong,
                          testing::Values(LongCase{"fifty_seconds_apart", 62, 1, 51},
                                          LongCase{"across_a_stretch_end", 60, 1, 36},
                                          LongCase{"after_the_first_stretch", 64, std::nullopt, 53}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A sync that ends at a stretch's end: the stretch before and the one after place it a
+// few tenths of a sample apart, and where they place it on either side of the end, it was
+// painted by both (a line too many below it) or by neither (one too few). Short stretches
+// put two ends in one picture, each on a sync; the picture is placed (a whole sample, and
+// the sender's clock off by the rest) so that the first of those syncs ends `samples`
+// after the stretch's end, in noise, with the sender's clock on time or 1% off.
+struct Boundary {
+    const char* name;
+    double samples;
+    double clock_error = 0;
+};
+
+void PrintTo(const Boundary& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RobustStreamBoundary : public testing::TestWithParam<Boundary> {};
+
+TEST_P(RobustStreamBoundary, PaintsASyncAtAStretchEndOnce) {
+    const receiver::Stretches stretches{3, 2};
+    const Boundary& c = GetParam();
+    const double to_sync_end = (44 * encoder::line_seconds + encoder::sync_seconds) * rate;
+    const double start =
+        2 * stretches.own_seconds * rate + c.samples - to_sync_end * (1 + c.clock_error);
+    const double whole_start = std::floor(start);
+    const double clock_error = c.clock_error + (start - whole_start) / to_sync_end;
+    const Bytes picture =
+        demod_signals::signal(demod_signals::scene(), {.clock_error = clock_error}, rate);
+    Bytes silence(size_t(16 * rate), 128);
+    std::copy(picture.begin(), picture.end(), silence.begin() + long(whole_start));
+    const Bytes samples = demod_signals::with_noise(silence, 20);
+
+    const demod::Picture whole = demod::demodulate(samples, rate, {});
+    receiver::RobustStream stream(rate, {}, stretches);
+    stream.add(samples);
+    const demod::Picture parts = stream.finish();
+    EXPECT_EQ(parts.lines, whole.lines);
+    EXPECT_GE(demod_compare::agreement(whole.window, parts.window), 0.99);
+    EXPECT_GE(demod_compare::agreement(parts.window, whole.window), 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(RobustStream, RobustStreamBoundary,
+                         testing::Values(Boundary{"on_it", 0}, Boundary{"three_tenths_after", 0.3},
+                                         Boundary{"four_tenths_after", 0.4},
+                                         Boundary{"half_after", 0.5}, Boundary{"a_sample_after", 1},
+                                         Boundary{"two_tenths_after_clock_slow", 0.2, 0.01},
+                                         Boundary{"four_tenths_after_clock_slow", 0.4, 0.01},
+                                         Boundary{"four_tenths_after_clock_fast", 0.4, -0.01},
+                                         Boundary{"six_tenths_after_clock_fast", 0.6, -0.01}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Without a lock anywhere (a few lines are no picture's run of syncs) the window is the

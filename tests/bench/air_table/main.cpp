@@ -176,8 +176,8 @@ void senders_section() {
 
 void mistune_section() {
     for (double snr : {30.0, 15.0})
-        for (double hz :
-             {0.0, -12.0, +50.0, -60.0, +100.0, -100.0, +150.0, -150.0, +200.0, -200.0}) {
+        for (double hz : {0.0, -12.0, +50.0, -60.0, +100.0, -100.0, +150.0, -150.0, +200.0, -200.0,
+                          +250.0, -250.0}) {
             Impairments i = noise(snr);
             i.mistune_hz = hz;
             const std::string label =
