@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "dsp/carriers.h"
 #include "dsp/impulses.h"
@@ -143,11 +144,31 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
 // a real part to every step's product, which pulls each reading towards the band's centre,
 // the more the weaker the signal. In the syncs, where the tone is known, a line's mean
-// product is the tone's turn plus that part; the median over the lines.
+// product is the tone's turn plus that part; but the picture before each sync leaks into
+// its first milliseconds and adds a part that grows with the signal, which in a fade's
+// trough would push every reading off (bright). So in a fade it is taken where the signal
+// is weakest: the median over the fifth of the lines whose neighbours' syncs sound weakest
+// (the neighbours', so that noise that weakens a line's own reading does not pick it).
+// A signal that wavers less (a codec's, noise's) keeps the median over all lines.
+constexpr double weakest_lines = 0.2;
+constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
+
+// Each line's neighbours' value, summed (the first and last line have one neighbour,
+// counted twice).
+std::vector<double> beside(const std::vector<double>& v) {
+    std::vector<double> near(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t before = i > 0 ? i - 1 : std::min(i + 1, v.size() - 1);
+        const size_t after = i + 1 < v.size() ? i + 1 : before;
+        near[i] = v[before] + v[after];
+    }
+    return near;
+}
+
 double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges) {
     const double rate = turn.rate();
-    std::vector<double> parts;
+    std::vector<double> tones, parts;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double clock = grid.period / (line_seconds * rate);
         const double tone_step = dsp::two_pi * (sync_hz / clock - centre_hz) / rate;
@@ -157,9 +178,20 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
         if (from < 0 || to > double(turn.size() - 1)) return;
         const Complex mean = turn.turned(from, to) / (to - from);
         const double tone = mean.imag() / std::sin(tone_step);
+        tones.push_back(tone);
         parts.push_back(mean.real() - tone * std::cos(tone_step));
     });
-    return parts.empty() ? 0 : std::max(0.0, median(parts));
+    if (parts.empty()) return 0;
+    const std::vector<double> near = beside(tones);
+    std::vector<size_t> lines(parts.size());
+    std::iota(lines.begin(), lines.end(), size_t{0});
+    std::sort(lines.begin(), lines.end(), [&](size_t i, size_t j) { return near[i] < near[j]; });
+    const auto weak = size_t(std::ceil(weakest_lines * double(lines.size())));
+    const bool faded = near[lines[weak - 1]] <= faded_tone * near[lines[lines.size() / 2]];
+    std::vector<double> chosen;
+    for (size_t i = 0; i < (faded ? weak : lines.size()); ++i)
+        chosen.push_back(parts[lines[i]]);
+    return std::max(0.0, median(chosen));
 }
 
 // Whether the calibration header ends where the picture's first sync begins at `start`:
