@@ -1,5 +1,6 @@
 // The robust demodulator on the air: mistuned, after a header in noise, among clicks, beside a
-// carrier, through a sound card's clock error; each against its own picture of the signal as sent.
+// carrier, through a sound card's clock error, in fades; each against its own picture of the signal
+// as sent.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -147,6 +148,32 @@ TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Percent, CardClock, testing::Values(-0.03, +0.03));
+
+struct Fade {
+    air::FadeShape shape;
+    double hz;
+};
+
+class Faded : public testing::TestWithParam<Fade> {};
+
+// A fade 20 dB deep with noise 30 dB under its peaks: within 5 points of the unfaded
+// picture's 99.8%. The noise's part of the pulse pairs was once taken from the strong
+// lines' syncs, which the picture before them leaks into; in each trough it pushed every
+// reading bright (93.4%, 92.4% and 94.2% of the pixels).
+TEST_P(Faded, ReadsTheTroughs) {
+    air::Impairments i = noise(30);
+    i.fade = GetParam().shape;
+    i.fade_db = 20;
+    i.fade_hz = GetParam().hz;
+    const auto picture = received(demod_signals::scene(), {}, i);
+    EXPECT_GE(agreement(clean(false).window, picture.window), 0.948);
+    EXPECT_EQ(shift(clean(false).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
+                         testing::Values(Fade{air::FadeShape::sine, 0.2},
+                                         Fade{air::FadeShape::sine, 1},
+                                         Fade{air::FadeShape::random, 0.2}));
 
 TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
     for (double snr : {25.0, 10.0})
