@@ -31,7 +31,7 @@ using Complex = std::complex<double>;
 constexpr double trim_noise_hz = 35;
 constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 // A line whose syncs nearby are this much noisier than the picture's is read as the
-// noise there asks (a fade); the syncs of this many lines either side tell.
+// noise there asks (a fade, a burst); the syncs of this many lines either side tell.
 constexpr double faded_noise = 2;
 constexpr int local_lines = 3;
 constexpr double carrier_in_syncs = 0.2;     // of the sync tone's amplitude (-14 dB)
@@ -102,11 +102,16 @@ double local_noise_hz(const dsp::PulsePair& turn, const Grid& grid, const SyncEd
 struct SyncTone {
     double amplitude = 0; // sample steps: the strong lines' (a fade is not to move levels)
     double noise = 0;     // sample steps squared: the median over lines
+    double typical = 0;   // sample steps: the median line's
+    std::vector<std::vector<double>> lines; // each grid's lines', from its first (0: unread)
 };
 
 SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
                    const std::vector<SyncEdges>& edges, double grid_rate, double tone_hz) {
     std::vector<double> amplitudes, noises;
+    std::vector<std::vector<double>> lines;
+    for (const Grid& grid : grids)
+        lines.emplace_back(size_t(std::max(0, grid.last - grid.first + 1)), 0.0);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double end = sync_end(grid, e, k) / grid_rate;
         const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
@@ -134,11 +139,28 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
         }
         amplitudes.push_back(std::abs(part));
         noises.push_back(left / count);
+        lines[size_t(&grid - grids.data())][size_t(k - grid.first)] = std::abs(part);
     });
     if (amplitudes.empty()) return {};
+    const double typical = median(amplitudes);
     const auto strong = amplitudes.begin() + long(amplitudes.size() * 9 / 10);
     std::nth_element(amplitudes.begin(), strong, amplitudes.end());
-    return {*strong, median(noises)};
+    return {*strong, median(noises), typical, std::move(lines)};
+}
+
+// The noise line k of `grid` (one of `grids`) will show, from the weaker of the syncs
+// that bound it: against the same noise a tone's frequency strays inversely to its
+// amplitude. A fast fade's trough, which the syncs of the lines around it hardly show,
+// is read as smoothly as its own syncs ask.
+double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid,
+                          int k, double noise_hz) {
+    if (tone.lines.empty()) return noise_hz;
+    const auto& amplitudes = tone.lines[size_t(&grid - grids.data())];
+    const auto i = size_t(k - grid.first);
+    double weaker = amplitudes[i];
+    if (i + 1 < amplitudes.size() && amplitudes[i + 1] > 0)
+        weaker = std::min(weaker, amplitudes[i + 1]);
+    return weaker > 0 ? noise_hz * tone.typical / weaker : noise_hz;
 }
 
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
@@ -311,8 +333,9 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     };
     const auto reading_for = [&](const Grid& grid, const SyncEdges& e, int k) {
         const double local = local_noise_hz(timing.turn, grid, e, k);
+        const double nearby = local > faded_noise * noise_hz ? local : noise_hz;
         const Sharpness& sharpness =
-            sharpness_for(local > faded_noise * noise_hz ? local : noise_hz);
+            sharpness_for(std::max(nearby, weak_sync_noise_hz(tone, grids, grid, k, noise_hz)));
         return Reading{band_for(sharpness), settings, sharpness, {tone.amplitude, rate}};
     };
     // Line positions as the classic decoder counts them: each sync moves one position down

@@ -159,7 +159,9 @@ class Faded : public testing::TestWithParam<Fade> {};
 // A fade 20 dB deep with noise 30 dB under its peaks: within 5 points of the unfaded
 // picture's 99.8%. The noise's part of the pulse pairs was once taken from the strong
 // lines' syncs, which the picture before them leaks into; in each trough it pushed every
-// reading bright (93.4%, 92.4% and 94.2% of the pixels).
+// reading bright (93.4%, 92.4% and 94.2% of the pixels); and each line was read as
+// sharply as the syncs of the lines around it asked, which a fast fade's trough hardly
+// moves (2 Hz: 92.3%, 94.6% once the noise's part was right).
 TEST_P(Faded, ReadsTheTroughs) {
     air::Impairments i = noise(30);
     i.fade = GetParam().shape;
@@ -173,6 +175,7 @@ TEST_P(Faded, ReadsTheTroughs) {
 INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
                          testing::Values(Fade{air::FadeShape::sine, 0.2},
                                          Fade{air::FadeShape::sine, 1},
+                                         Fade{air::FadeShape::sine, 2},
                                          Fade{air::FadeShape::random, 0.2}));
 
 TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
