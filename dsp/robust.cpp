@@ -163,6 +163,35 @@ double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, 
     return weaker > 0 ? noise_hz * tone.typical / weaker : noise_hz;
 }
 
+// A line whose sync tone stands no higher than band noise alone would show it: over the
+// n samples of the steady part, noise of power p gives the tone an amplitude of about
+// 2 sqrt(p / n); noise that happens to sound the tone there gives a few times that.
+constexpr double noise_sync_power = 8; // the sync tone's power against noise alone's
+
+// Drops the lines at either end of each grid whose sync is noise that fell in line (before
+// the picture, the grid would move it down by as many lines); whether any was dropped.
+bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone, double rate) {
+    const double samples = (sync_check_from_end_seconds - sync_check_until_end_seconds) * rate;
+    const double noise_alone = 4 * std::max(tone.noise, min_noise_power) / samples;
+    bool dropped = false;
+    for (size_t g = 0; g < grids.size() && g < tone.lines.size(); ++g) {
+        Grid& grid = grids[g];
+        const auto& amplitudes = tone.lines[g];
+        const auto noise = [&](int k) {
+            const double a = amplitudes[size_t(k - grid.first)];
+            return a * a < noise_sync_power * noise_alone;
+        };
+        int first = grid.first, last = grid.last;
+        while (first < last && noise(first))
+            ++first;
+        while (last > first && noise(last))
+            --last;
+        dropped |= first != grid.first || last != grid.last;
+        grid.first = first, grid.last = last;
+    }
+    return dropped;
+}
+
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
 // a real part to every step's product, which pulls each reading towards the band's centre,
 // the more the weaker the signal. In the syncs, where the tone is known, a line's mean
@@ -317,8 +346,10 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     const double clock = timing.clock();
     picture.header = stretch.input_start && !grids.empty() &&
                      skip_header(grids[0], edges[0], timing.turn, clock);
-    const SyncTone tone =
-        sync_tone(samples, rate, grids, edges, timing.narrow.rate, sync_hz / clock + timing.shift);
+    const double tone_hz = sync_hz / clock + timing.shift;
+    SyncTone tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
+    if (without_noise_ends(grids, tone, rate))
+        tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     // The picture's band for each sharpness its lines ask for, made when first asked.
     std::map<double, dsp::PulsePair> bands;
     const auto band_for = [&](const Sharpness& sharpness) -> const dsp::PulsePair& {

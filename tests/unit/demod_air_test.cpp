@@ -179,43 +179,44 @@ INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
                                          Fade{air::FadeShape::random, 0.2}));
 
 struct NoiseFirst {
+    double sync_seconds;
     air::Impairments air;
     double least_agreement;
 };
 
-air::Impairments faded_by_noise(double snr_db, unsigned seed) {
-    air::Impairments i = noise(snr_db);
-    i.fade = air::FadeShape::sine;
-    i.fade_db = 20;
-    i.fade_hz = 0.2;
-    i.seed = seed;
-    return i;
-}
-
-air::Impairments noise_with_seed(double snr_db, unsigned seed) {
+air::Impairments seeded(double snr_db, unsigned seed, bool faded) {
     air::Impairments i = noise(snr_db);
     i.seed = seed;
+    if (faded) {
+        i.fade = air::FadeShape::sine;
+        i.fade_db = 20;
+        i.fade_hz = 0.2;
+    }
     return i;
 }
 
 class NoiseBeforeThePicture : public testing::TestWithParam<NoiseFirst> {};
 
-// With these seeds the band noise before the picture once lined up with its first few
-// syncs at a period a little off and was taken for a grid of its own: the picture's
-// first lines were painted again and the rest moved three lines down (57.6% of the
-// pixels at 10 dB; 44.3% in a fade at 15 dB, against 67.6% for other seeds).
+// With these seeds the band noise before the picture once sounded the sync tone where a
+// sync would fall a few lines before the first: taken into the picture's grid (bridged
+// to the first sync, or as a grid of its own at a period a little off, which also took the
+// first syncs), it moved the picture three lines down: 58% of the pixels at 10 dB, 44%
+// in a fade at 15 dB (68% for other seeds).
 TEST_P(NoiseBeforeThePicture, TakesNoneOfItsSyncs) {
-    demod_signals::Timing seven_ms;
-    seven_ms.sync_seconds = 0.007;
-    const auto sent = received(demod_signals::scene(), seven_ms, {});
-    const auto picture = received(demod_signals::scene(), seven_ms, GetParam().air);
+    demod_signals::Timing timing;
+    timing.sync_seconds = GetParam().sync_seconds;
+    const auto sent = received(demod_signals::scene(), timing, {});
+    const auto picture = received(demod_signals::scene(), timing, GetParam().air);
     EXPECT_EQ(shift(sent.window, picture.window), 0);
     EXPECT_GE(agreement(sent.window, picture.window), GetParam().least_agreement);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, NoiseBeforeThePicture,
-                         testing::Values(NoiseFirst{noise_with_seed(10, 4), 0.93},
-                                         NoiseFirst{faded_by_noise(15, 4), 0.6}));
+INSTANTIATE_TEST_SUITE_P(
+    Seeded, NoiseBeforeThePicture,
+    testing::Values(NoiseFirst{0.007, seeded(10, 4, false), 0.93},
+                    NoiseFirst{0.007, seeded(15, 4, true), 0.6},
+                    NoiseFirst{encoder::sync_seconds, seeded(10, 4, false), 0.93},
+                    NoiseFirst{encoder::sync_seconds, seeded(0, 4, false), 0.5}));
 
 TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
     for (double snr : {25.0, 10.0})
