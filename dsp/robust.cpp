@@ -192,18 +192,6 @@ bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone, double r
     return dropped;
 }
 
-// Noise filtered to the band turns its phase little from one sample to the next: it adds
-// a real part to every step's product, which pulls each reading towards the band's centre,
-// the more the weaker the signal. In the syncs, where the tone is known, a line's mean
-// product is the tone's turn plus that part; but the picture before each sync leaks into
-// its first milliseconds and adds a part that grows with the signal, which in a fade's
-// trough would push every reading off (bright). So in a fade it is taken where the signal
-// is weakest: the median over the fifth of the lines whose neighbours' syncs sound weakest
-// (the neighbours', so that noise that weakens a line's own reading does not pick it).
-// A signal that wavers less (a codec's, noise's) keeps the median over all lines.
-constexpr double weakest_lines = 0.2;
-constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
-
 // Each line's neighbours' value, summed (the first and last line have one neighbour,
 // counted twice).
 std::vector<double> beside(const std::vector<double>& v) {
@@ -215,6 +203,18 @@ std::vector<double> beside(const std::vector<double>& v) {
     }
     return near;
 }
+
+// Noise filtered to the band turns its phase little from one sample to the next: it adds
+// a real part to every step's product, which pulls each reading towards the band's centre,
+// the more the weaker the signal. In the syncs, where the tone is known, a line's mean
+// product is the tone's turn plus that part; but the picture before each sync leaks into
+// its first milliseconds and adds a part that grows with the signal, which in a fade's
+// trough would push every reading off (bright). So in a fade it is taken where the signal
+// is weakest: the median over the fifth of the lines whose neighbours' syncs sound weakest
+// (the neighbours', so that noise that weakens a line's own reading does not pick it).
+// A signal that wavers less (a codec's, noise's) keeps the median over all lines.
+constexpr double weakest_lines = 0.2;
+constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
 
 double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges) {
