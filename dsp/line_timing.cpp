@@ -122,12 +122,14 @@ Grid best_from(const std::vector<double>& ends, size_t i, double rate) {
     return best;
 }
 
-// Whether a grid from one of the candidates after i and before `over` explains many more
-// syncs than `grid` from i: then i was noise that happened to line up with a few syncs
-// at a period a little off, and the grid would take the picture's first lines from it.
+// Whether a grid from one of the next candidates (within a pair's span of i, and before
+// `over`) explains many more syncs than `grid` from i: then i was noise that happened to
+// line up with a few syncs at a period a little off, and the grid would take the
+// picture's first lines from it.
 bool overtaken(const std::vector<double>& ends, size_t i, double over, const Grid& grid,
                double rate) {
-    for (size_t j = i + 1; j < ends.size() && ends[j] < over; ++j)
+    const double reach = std::min(over, ends[i] + pair_span_lines * line_seconds * rate);
+    for (size_t j = i + 1; j < ends.size() && ends[j] < reach; ++j)
         if (best_from(ends, j, rate).found > overtaken_by * grid.found) return true;
     return false;
 }
