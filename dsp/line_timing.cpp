@@ -21,6 +21,7 @@ constexpr int longest_bridge_lines = 10; // lines without a sync before a pictur
 constexpr int fewest_syncs = 6;          // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
 constexpr double sync_check_hz = 50;
+constexpr int overtaken_by = 2; // times the syncs a grid explains
 
 // The share of the band's power at the sync tone (at `tone_hz` in the band) over the
 // window that ends at each sample: 1 inside a sync, near 0 in the picture.
@@ -107,27 +108,43 @@ Grid track(const std::vector<double>& ends, double first, double second, int lin
     return grid;
 }
 
-std::vector<Grid> grids_through(const std::vector<double>& ends, double rate) {
+// The grid from candidate i that explains most syncs.
+Grid best_from(const std::vector<double>& ends, size_t i, double rate) {
     const double nominal = line_seconds * rate;
-    const double tolerance = sync_tolerance_seconds * rate;
+    Grid best;
+    for (size_t j = i + 1; j < ends.size() && ends[j] - ends[i] < pair_span_lines * nominal; ++j) {
+        const int lines = int(std::lround((ends[j] - ends[i]) / nominal));
+        if (lines < 1 || std::abs((ends[j] - ends[i]) / lines / nominal - 1) > period_tolerance)
+            continue;
+        const Grid g = track(ends, ends[i], ends[j], lines, sync_tolerance_seconds * rate);
+        if (g.found > best.found) best = g;
+    }
+    return best;
+}
+
+// Whether a grid from one of the next candidates (within a pair's span of i, and before
+// `over`) explains many more syncs than `grid` from i: then i was noise that happened to
+// line up with a few syncs at a period a little off, and the grid would take the
+// picture's first lines from it.
+bool overtaken(const std::vector<double>& ends, size_t i, double over, const Grid& grid,
+               double rate) {
+    const double reach = std::min(over, ends[i] + pair_span_lines * line_seconds * rate);
+    for (size_t j = i + 1; j < ends.size() && ends[j] < reach; ++j)
+        if (best_from(ends, j, rate).found > overtaken_by * grid.found) return true;
+    return false;
+}
+
+std::vector<Grid> grids_through(const std::vector<double>& ends, double rate) {
     std::vector<Grid> grids;
     size_t i = 0;
     while (i < ends.size()) {
-        Grid best;
-        for (size_t j = i + 1; j < ends.size() && ends[j] - ends[i] < pair_span_lines * nominal;
-             ++j) {
-            const int lines = int(std::lround((ends[j] - ends[i]) / nominal));
-            if (lines < 1 || std::abs((ends[j] - ends[i]) / lines / nominal - 1) > period_tolerance)
-                continue;
-            const Grid g = track(ends, ends[i], ends[j], lines, tolerance);
-            if (g.found > best.found) best = g;
-        }
-        if (best.found < fewest_syncs) {
+        const Grid best = best_from(ends, i, rate);
+        const double over = best.time(best.last + 0.5);
+        if (best.found < fewest_syncs || overtaken(ends, i, over, best, rate)) {
             ++i;
             continue;
         }
         grids.push_back(best);
-        const double over = best.time(best.last + 0.5);
         while (i < ends.size() && ends[i] < over)
             ++i;
     }

@@ -37,7 +37,8 @@ struct SyncEdges {
 };
 
 // The pictures' line timing in the narrow band (front end at sync_cutoff_hz): from the
-// earliest sync not yet explained, greedily, the grid that explains most syncs; in order.
+// earliest sync not yet explained, greedily, the grid that explains most syncs (unless one
+// from a later sync within it explains many more); in order.
 // The syncs are looked for at `sync_tone_hz` in the band (elsewhere when mistuned).
 std::vector<Grid> line_grids(const Baseband& narrow, double sync_tone_hz = sync_hz);
 

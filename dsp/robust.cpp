@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "dsp/carriers.h"
 #include "dsp/impulses.h"
@@ -30,7 +31,7 @@ using Complex = std::complex<double>;
 constexpr double trim_noise_hz = 35;
 constexpr double median_to_deviation = 1.4826; // for normally distributed noise
 // A line whose syncs nearby are this much noisier than the picture's is read as the
-// noise there asks (a fade); the syncs of this many lines either side tell.
+// noise there asks (a fade, a burst); the syncs of this many lines either side tell.
 constexpr double faded_noise = 2;
 constexpr int local_lines = 3;
 constexpr double carrier_in_syncs = 0.2;     // of the sync tone's amplitude (-14 dB)
@@ -104,11 +105,16 @@ double local_noise_hz(const dsp::PulsePair& turn, const Grid& grid, const SyncEd
 struct SyncTone {
     double amplitude = 0; // sample steps: the strong lines' (a fade is not to move levels)
     double noise = 0;     // sample steps squared: the median over lines
+    double typical = 0;   // sample steps: the median line's
+    std::vector<std::vector<double>> lines; // each grid's lines', from its first (0: unread)
 };
 
 SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
                    const std::vector<SyncEdges>& edges, double grid_rate, double tone_hz) {
     std::vector<double> amplitudes, noises;
+    std::vector<std::vector<double>> lines;
+    for (const Grid& grid : grids)
+        lines.emplace_back(size_t(std::max(0, grid.last - grid.first + 1)), 0.0);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double end = sync_end(grid, e, k) / grid_rate;
         const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
@@ -136,24 +142,89 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
         }
         amplitudes.push_back(std::abs(part));
         noises.push_back(left / count);
+        lines[size_t(&grid - grids.data())][size_t(k - grid.first)] = std::abs(part);
     });
     if (amplitudes.empty()) return {};
+    const double typical = median(amplitudes);
     const auto strong = amplitudes.begin() + long(amplitudes.size() * 9 / 10);
     std::nth_element(amplitudes.begin(), strong, amplitudes.end());
-    return {*strong, median(noises)};
+    return {*strong, median(noises), typical, std::move(lines)};
+}
+
+// The noise line k of `grid` (one of `grids`) will show, from the weaker of the syncs
+// that bound it: against the same noise a tone's frequency strays inversely to its
+// amplitude. A fast fade's trough, which the syncs of the lines around it hardly show,
+// is read as smoothly as its own syncs ask.
+double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid,
+                          int k, double noise_hz) {
+    if (tone.lines.empty()) return noise_hz;
+    const auto& amplitudes = tone.lines[size_t(&grid - grids.data())];
+    const auto i = size_t(k - grid.first);
+    double weaker = amplitudes[i];
+    if (i + 1 < amplitudes.size() && amplitudes[i + 1] > 0)
+        weaker = std::min(weaker, amplitudes[i + 1]);
+    return weaker > 0 ? noise_hz * tone.typical / weaker : noise_hz;
+}
+
+// A line whose sync tone stands no higher than band noise alone would show it: over the
+// n samples of the steady part, noise of power p gives the tone an amplitude of about
+// 2 sqrt(p / n); noise that happens to sound the tone there gives a few times that.
+constexpr double noise_sync_power = 8; // the sync tone's power against noise alone's
+
+// Drops the lines at either end of each grid whose sync is noise that fell in line (before
+// the picture, the grid would move it down by as many lines); whether any was dropped.
+bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone, double rate) {
+    const double samples = (sync_check_from_end_seconds - sync_check_until_end_seconds) * rate;
+    const double noise_alone = 4 * std::max(tone.noise, min_noise_power) / samples;
+    bool dropped = false;
+    for (size_t g = 0; g < grids.size() && g < tone.lines.size(); ++g) {
+        Grid& grid = grids[g];
+        const auto& amplitudes = tone.lines[g];
+        const auto noise = [&](int k) {
+            const double a = amplitudes[size_t(k - grid.first)];
+            return a * a < noise_sync_power * noise_alone;
+        };
+        int first = grid.first, last = grid.last;
+        while (first < last && noise(first))
+            ++first;
+        while (last > first && noise(last))
+            --last;
+        dropped |= first != grid.first || last != grid.last;
+        grid.first = first, grid.last = last;
+    }
+    return dropped;
+}
+
+// Each line's neighbours' value, summed (the first and last line have one neighbour,
+// counted twice).
+std::vector<double> beside(const std::vector<double>& v) {
+    std::vector<double> near(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t before = i > 0 ? i - 1 : std::min(i + 1, v.size() - 1);
+        const size_t after = i + 1 < v.size() ? i + 1 : before;
+        near[i] = v[before] + v[after];
+    }
+    return near;
 }
 
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
 // a real part to every step's product, which pulls each reading towards the band's centre,
 // the more the weaker the signal. In the syncs, where the tone is known, a line's mean
-// product is the tone's turn plus that part; the median over the lines. Taken from the
-// middle of the sync only: the band's own filter spreads the picture's tones about 2 ms
-// into either end of it (a web stream's codec further), which adds a part that is no noise
-// and, left out of every reading, pushed the levels of a fade's weak lines apart.
+// product is the tone's turn plus that part. Taken from the middle of the sync only: the
+// band's own filter spreads the picture's tones about 2 ms into either end of it (a web
+// stream's codec further), which adds a part that is no noise. What leaks in still grows
+// with the signal and in a fade's trough would push every reading off (bright), so in a
+// fade the part is taken where the signal is weakest: the median over the fifth of the
+// lines whose neighbours' syncs sound weakest (the neighbours', so that noise that weakens
+// a line's own reading does not pick it). A signal that wavers less (a codec's, noise's)
+// keeps the median over all lines.
+constexpr double weakest_lines = 0.2;
+constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
+
 double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges) {
     const double rate = turn.rate();
-    std::vector<double> parts;
+    std::vector<double> tones, parts;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double clock = grid.period / (line_seconds * rate);
         const double tone_step = dsp::two_pi * (sync_hz / clock - centre_hz) / rate;
@@ -163,9 +234,20 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
         if (from < 0 || to > double(turn.size() - 1)) return;
         const Complex mean = turn.turned(from, to) / (to - from);
         const double tone = mean.imag() / std::sin(tone_step);
+        tones.push_back(tone);
         parts.push_back(mean.real() - tone * std::cos(tone_step));
     });
-    return parts.empty() ? 0 : std::max(0.0, median(parts));
+    if (parts.empty()) return 0;
+    const std::vector<double> near = beside(tones);
+    std::vector<size_t> lines(parts.size());
+    std::iota(lines.begin(), lines.end(), size_t{0});
+    std::sort(lines.begin(), lines.end(), [&](size_t i, size_t j) { return near[i] < near[j]; });
+    const auto weak = size_t(std::ceil(weakest_lines * double(lines.size())));
+    const bool faded = near[lines[weak - 1]] <= faded_tone * near[lines[lines.size() / 2]];
+    std::vector<double> chosen;
+    for (size_t i = 0; i < (faded ? weak : lines.size()); ++i)
+        chosen.push_back(parts[lines[i]]);
+    return std::max(0.0, median(chosen));
 }
 
 // Whether the calibration header ends where the picture's first sync begins at `start`:
@@ -270,8 +352,10 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     const double clock = timing.clock();
     picture.header = stretch.input_start && !grids.empty() &&
                      skip_header(grids[0], edges[0], timing.turn, clock);
-    const SyncTone tone =
-        sync_tone(samples, rate, grids, edges, timing.narrow.rate, sync_hz / clock + timing.shift);
+    const double tone_hz = sync_hz / clock + timing.shift;
+    SyncTone tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
+    if (without_noise_ends(grids, tone, rate))
+        tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     // The picture's band for each sharpness its lines ask for, made when first asked.
     std::map<double, dsp::PulsePair> bands;
     const auto band_for = [&](const Sharpness& sharpness) -> const dsp::PulsePair& {
@@ -286,8 +370,9 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     };
     const auto reading_for = [&](const Grid& grid, const SyncEdges& e, int k) {
         const double local = local_noise_hz(timing.turn, grid, e, k);
+        const double nearby = local > faded_noise * noise_hz ? local : noise_hz;
         const Sharpness& sharpness =
-            sharpness_for(local > faded_noise * noise_hz ? local : noise_hz);
+            sharpness_for(std::max(nearby, weak_sync_noise_hz(tone, grids, grid, k, noise_hz)));
         return Reading{band_for(sharpness), settings, sharpness, {tone.amplitude, rate}};
     };
     // Line positions as the classic decoder counts them: each sync moves one position down

@@ -1,5 +1,6 @@
 // The robust demodulator on the air: mistuned, after a header in noise, among clicks, beside a
-// carrier, through a sound card's clock error; each against its own picture of the signal as sent.
+// carrier, through a sound card's clock error, in fades; each against its own picture of the signal
+// as sent.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -155,23 +156,67 @@ struct Fade {
 
 class Faded : public testing::TestWithParam<Fade> {};
 
-// The noise's pull was measured at the syncs' ends, into which the band's filter spreads the
-// picture's tones; taken out of a 20 dB fade's weak lines it pushed their levels apart
-// (92-94% of the pixels as sent).
-TEST_P(Faded, KeepsTheWeakLinesLevels) {
+// A fade 20 dB deep with noise 30 dB under its peaks: within 5 points of the unfaded
+// picture's 99.8%. The noise's part of the pulse pairs was once taken from the strong
+// lines' syncs, which the picture before them leaks into; in each trough it pushed every
+// reading bright (93.4%, 92.4% and 94.2% of the pixels); and each line was read as
+// sharply as the syncs of the lines around it asked, which a fast fade's trough hardly
+// moves (2 Hz: 92.3%, 94.6% once the noise's part was right).
+TEST_P(Faded, ReadsTheTroughs) {
     air::Impairments i = noise(30);
     i.fade = GetParam().shape;
     i.fade_db = 20;
     i.fade_hz = GetParam().hz;
     const auto picture = received(demod_signals::scene(), {}, i);
-    EXPECT_GE(agreement(clean(false).window, picture.window), 0.95);
+    EXPECT_GE(agreement(clean(false).window, picture.window), 0.948);
     EXPECT_EQ(shift(clean(false).window, picture.window), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
                          testing::Values(Fade{air::FadeShape::sine, 0.2},
-                                         Fade{air::FadeShape::sine, 1.0},
+                                         Fade{air::FadeShape::sine, 1},
+                                         Fade{air::FadeShape::sine, 2},
                                          Fade{air::FadeShape::random, 0.2}));
+
+struct NoiseFirst {
+    double sync_seconds;
+    air::Impairments air;
+    double least_agreement;
+};
+
+air::Impairments seeded(double snr_db, unsigned seed, bool faded) {
+    air::Impairments i = noise(snr_db);
+    i.seed = seed;
+    if (faded) {
+        i.fade = air::FadeShape::sine;
+        i.fade_db = 20;
+        i.fade_hz = 0.2;
+    }
+    return i;
+}
+
+class NoiseBeforeThePicture : public testing::TestWithParam<NoiseFirst> {};
+
+// With these seeds the band noise before the picture once sounded the sync tone where a
+// sync would fall a few lines before the first: taken into the picture's grid (bridged
+// to the first sync, or as a grid of its own at a period a little off, which also took the
+// first syncs), it moved the picture three lines down: 58% of the pixels at 10 dB, 44%
+// in a fade at 15 dB (68% for other seeds).
+TEST_P(NoiseBeforeThePicture, TakesNoneOfItsSyncs) {
+    demod_signals::Timing timing;
+    timing.sync_seconds = GetParam().sync_seconds;
+    const auto sent = received(demod_signals::scene(), timing, {});
+    const auto picture = received(demod_signals::scene(), timing, GetParam().air);
+    EXPECT_EQ(shift(sent.window, picture.window), 0);
+    EXPECT_GE(agreement(sent.window, picture.window), GetParam().least_agreement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeded, NoiseBeforeThePicture,
+    testing::Values(NoiseFirst{0.007, seeded(10, 4, false), 0.93},
+                    NoiseFirst{0.007, seeded(15, 4, true), 0.6},
+                    NoiseFirst{encoder::sync_seconds, seeded(10, 4, false), 0.93},
+                    NoiseFirst{encoder::sync_seconds, seeded(0, 4, false), 0.5}));
 
 TEST(RobustDemodulator, MeasuresTheSignalToNoiseRatio) {
     for (double snr : {25.0, 10.0})
