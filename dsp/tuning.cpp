@@ -102,6 +102,15 @@ Timing tuned(std::span<const uint8_t> samples, double rate) {
     for (int round = 0; round < tuning_rounds && timing.syncs() > 0; ++round) {
         const double error = sync_tone_error(samples, rate, timing);
         if (std::abs(error) <= tuning_tolerance_hz) break;
+        // Syncs found as the samples are but not at the sync tone may be a picture's black
+        // (a sender 250 Hz low puts it 50 Hz from the tone): the coarse search decides.
+        if (round == 0 && timing.shift == 0 && std::abs(error) > syncs_stand_hz) {
+            Timing searched(samples, rate, coarse_shift(samples, rate));
+            if (searched.syncs() > timing.syncs()) {
+                timing = std::move(searched);
+                continue;
+            }
+        }
         // The syncs as found stand within this; only what is read later needs the rest.
         if (std::abs(error) <= syncs_stand_hz) {
             timing.shift += error;

@@ -47,7 +47,8 @@ struct Mistuning {
 class Mistuned : public testing::TestWithParam<Mistuning> {};
 
 // Once nearly every SSB contact's tones sat tens of hertz off, the picture was a blank
-// window or one line.
+// window or one line. 250 Hz low puts the picture's black 50 Hz from the sync tone, where
+// syncs were once found and the tuning followed them the wrong way (11%).
 TEST_P(Mistuned, ReadsAsTuned) {
     air::Impairments i = noise(GetParam().snr_db);
     i.mistune_hz = GetParam().hz;
@@ -61,7 +62,8 @@ TEST_P(Mistuned, ReadsAsTuned) {
 INSTANTIATE_TEST_SUITE_P(Hz, Mistuned,
                          testing::Values(Mistuning{+150, 30}, Mistuning{-150, 30},
                                          Mistuning{+60, 15}, Mistuning{-12, 20},
-                                         Mistuning{+220, 30}));
+                                         Mistuning{+220, 30}, Mistuning{-250, 30},
+                                         Mistuning{-250, 15}));
 
 // A flat gray ramp: mistuning moved every level by offset / 12.
 TEST(RobustDemodulator, KeepsLevelsWhenMistuned) {
