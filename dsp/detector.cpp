@@ -16,7 +16,8 @@ constexpr double longest_sync_seconds = 0.014;
 constexpr double sync_spread_seconds = 0.003; // one run's syncs against their mean
 constexpr double weakest_sync = 0.25;         // of the run's mean power (-6 dB)...
 constexpr double purest_noise = 0.75;         // ...unless its tone is purer than noise makes it
-constexpr double faintest_sync = 0.01;        // (-20 dB; above the tuned threshold)
+// ...and, above the tuned threshold, no fainter than this (-20 dB)
+constexpr double faintest_sync = 0.01;
 // Line periods without a sync that end a run: a run of a few syncs may be noise, a longer
 // one bridges the gaps of a fade, and a picture's the longest fades.
 constexpr int most_missing = 3;
@@ -230,7 +231,7 @@ Detector::Pulse Detector::chained(const Lane& lane, const Low& low) const {
 // the tuned threshold, within 20 dB of it.
 bool Detector::strong_enough(const Lane& lane, const Low& low, const Pulse& run) const {
     if (low.power >= run.power * weakest_sync) return true;
-    const bool faint = &lane != lanes_.data() && low.power < run.power * faintest_sync;
+    const bool faint = index_of(lane) > 0 && low.power < run.power * faintest_sync;
     return low.purity >= purest_noise && !faint;
 }
 
@@ -240,8 +241,8 @@ void Detector::take_pulse(Lane& lane, const Low& low, std::vector<Event>& events
     std::erase_if(lane.recent, [&](const Pulse& old) {
         return old.end < low.end - (longest_fade + period_tolerance) * line_;
     });
-    const auto index = size_t(&lane - lanes_.data());
-    if (receiving_ && index == lane_ && p.first_end == last_.first_end) {
+    const size_t index = index_of(lane);
+    if (receiving_ && index == picture_lane_ && p.first_end == last_.first_end) {
         follow(p);
     } else if (p.count >= syncs_to_start && p.first_end > std::max(last_end_, last_.end) &&
                !lower_lane_follows(lane, p)) {
@@ -301,7 +302,7 @@ double Detector::end_after_last_sync() {
 
 void Detector::start_picture(size_t lane, const Pulse& p, std::vector<Event>& events) {
     receiving_ = true;
-    lane_ = lane;
+    picture_lane_ = lane;
     tone_hz_ = run_tone(p);
     // A picture that begins in a fade starts its run late.
     lines_before_ = lines_beside(p, p.first_end, -1, longest_fade);

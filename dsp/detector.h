@@ -3,9 +3,9 @@
 // percent. A sync counts by the purity of its tone, not its power alone, so a picture
 // carries on through a deep fade, and a picture already found bridges many lost syncs.
 // A sender tuned far high lifts its syncs over the threshold: a second threshold higher up
-// finds them (a picture's dark stripes under it do not start pictures: each line's sync
-// lies lower still and comes first). Streaming: memory stays bounded however long the
-// input runs.
+// finds them. It starts a picture only where the first does not follow the same syncs, and
+// a picture's dark stripes under it start none: each line's sync lies lower still and comes
+// first. Streaming: memory stays bounded however long the input runs.
 #pragma once
 #include <complex>
 #include <cstddef>
@@ -107,6 +107,7 @@ class Detector {
     Pulse chained(const Lane& lane, const Low& low) const;
     bool strong_enough(const Lane& lane, const Low& low, const Pulse& run) const;
     bool lower_lane_follows(const Lane& lane, const Pulse& run) const;
+    size_t index_of(const Lane& lane) const { return size_t(&lane - lanes_.data()); }
     double period_of(const Pulse& p) const;
     void follow(const Pulse& p);
     int lines_beside(const Pulse& run, double from, int direction, int most) const;
@@ -142,7 +143,7 @@ class Detector {
     uint64_t position_ = 0;
 
     bool receiving_ = false;
-    size_t lane_ = 0; // the picture's, in lanes_
+    size_t picture_lane_ = 0; // the lane whose run the picture follows
     Picture picture_;
     Pulse last_{};         // the picture's latest sync
     int lines_before_ = 0; // the picture's lines before its run's first pulse

@@ -21,7 +21,7 @@ constexpr int longest_bridge_lines = 10; // lines without a sync before a pictur
 constexpr int fewest_syncs = 6;          // fewer found syncs are no picture
 constexpr double default_sync_seconds = 0.007;
 constexpr double sync_check_hz = 50;
-constexpr int overtaken_by = 2; // times the syncs a grid explains
+constexpr int overtaken_by = 2; // a later grid explaining over this many times the syncs wins
 
 // The share of the band's power at the sync tone (at `tone_hz` in the band) over the
 // window that ends at each sample: 1 inside a sync, near 0 in the picture.

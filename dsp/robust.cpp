@@ -106,7 +106,8 @@ struct SyncTone {
     double amplitude = 0; // sample steps: the strong lines' (a fade is not to move levels)
     double noise = 0;     // sample steps squared: the median over lines
     double typical = 0;   // sample steps: the median line's
-    std::vector<std::vector<double>> lines; // each grid's lines', from its first (0: unread)
+    // Each grid's lines' amplitude (sample steps), from its first line; 0: unread.
+    std::vector<std::vector<double>> lines;
 };
 
 SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
@@ -207,6 +208,24 @@ std::vector<double> beside(const std::vector<double>& v) {
     return near;
 }
 
+constexpr double weakest_lines = 0.2;
+constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
+
+// The lines' parts of the noise's pull to take the median of (noise_step): in a fade, the
+// fifth of the lines whose neighbours' syncs (`tones`, one a line) sound weakest; else all.
+std::vector<double> pull_parts(const std::vector<double>& tones, const std::vector<double>& parts) {
+    const std::vector<double> near = beside(tones);
+    std::vector<size_t> lines(parts.size());
+    std::iota(lines.begin(), lines.end(), size_t{0});
+    std::sort(lines.begin(), lines.end(), [&](size_t i, size_t j) { return near[i] < near[j]; });
+    const auto weak = size_t(std::ceil(weakest_lines * double(lines.size())));
+    const bool faded = near[lines[weak - 1]] <= faded_tone * near[lines[lines.size() / 2]];
+    std::vector<double> chosen;
+    for (size_t i = 0; i < (faded ? weak : lines.size()); ++i)
+        chosen.push_back(parts[lines[i]]);
+    return chosen;
+}
+
 // Noise filtered to the band turns its phase little from one sample to the next: it adds
 // a real part to every step's product, which pulls each reading towards the band's centre,
 // the more the weaker the signal. In the syncs, where the tone is known, a line's mean
@@ -218,9 +237,6 @@ std::vector<double> beside(const std::vector<double>& v) {
 // lines whose neighbours' syncs sound weakest (the neighbours', so that noise that weakens
 // a line's own reading does not pick it). A signal that wavers less (a codec's, noise's)
 // keeps the median over all lines.
-constexpr double weakest_lines = 0.2;
-constexpr double faded_tone = 0.6; // the weakest fifth's syncs against the median line's
-
 double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
                   const std::vector<SyncEdges>& edges) {
     const double rate = turn.rate();
@@ -238,15 +254,7 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
         parts.push_back(mean.real() - tone * std::cos(tone_step));
     });
     if (parts.empty()) return 0;
-    const std::vector<double> near = beside(tones);
-    std::vector<size_t> lines(parts.size());
-    std::iota(lines.begin(), lines.end(), size_t{0});
-    std::sort(lines.begin(), lines.end(), [&](size_t i, size_t j) { return near[i] < near[j]; });
-    const auto weak = size_t(std::ceil(weakest_lines * double(lines.size())));
-    const bool faded = near[lines[weak - 1]] <= faded_tone * near[lines[lines.size() / 2]];
-    std::vector<double> chosen;
-    for (size_t i = 0; i < (faded ? weak : lines.size()); ++i)
-        chosen.push_back(parts[lines[i]]);
+    std::vector<double> chosen = pull_parts(tones, parts);
     return std::max(0.0, median(chosen));
 }
 

@@ -29,8 +29,9 @@ struct Timing {
 };
 
 // The line timing with the mistuning (up to +-250 Hz) taken out: from the syncs where
-// they are found as the samples are, else from a coarse search for the sync tone; refined
-// by the syncs' own spectrum until it moves no more than a few hertz.
+// they are found as the samples are, else (or where those sound far from the sync tone and
+// a coarse search for it explains more syncs) from that search; refined by the syncs' own
+// spectrum until it moves no more than a few hertz.
 Timing tuned(std::span<const uint8_t> samples, double rate);
 
 } // namespace demod

@@ -85,7 +85,8 @@ class RobustStream {
     std::vector<uint8_t> kept_; // the input from kept_from_ on
     size_t kept_from_ = 0;
     size_t own_from_ = 0; // where the next stretch's own part starts
-    double painted_to_ = -std::numeric_limits<double>::infinity(); // the last sync painted's end
+    // Where the last sync painted ends, in samples of the input.
+    double painted_to_ = -std::numeric_limits<double>::infinity();
     demod::Picture picture_;
 };
 

@@ -235,13 +235,18 @@ TEST(Detector, FindsLongLinesOnASlowCard) {
     EXPECT_EQ(found[0].lines, 120);
 }
 
-// A picture (after a header unless `header` is false), on the air: it starts at its first
-// sync with all its lines.
-void expect_found_whole(const air::Impairments& air, bool header = true) {
+constexpr double header_seconds = 0.910;
+
+// What the detector finds in a picture (after a header unless `header` is false) on the air.
+std::vector<Found> found_on_air(const air::Impairments& air, bool header = true) {
     const auto sent = demod_signals::signal(demod_signals::scene(), {.header = header});
-    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    return detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+}
+
+// The picture starts at its first sync with all its lines.
+void expect_found_whole(const air::Impairments& air, bool header = true) {
+    const auto found = found_on_air(air, header);
     ASSERT_EQ(found.size(), 1u);
-    constexpr double header_seconds = 0.910;
     EXPECT_NEAR(found[0].start, air.margin_seconds + (header ? header_seconds : 0), 0.002);
     EXPECT_EQ(found[0].lines, 120);
 }
@@ -314,10 +319,8 @@ TEST(Detector, FindsAPictureTunedHighWholeInASlowFade) {
     air.fade = air::FadeShape::sine;
     air.fade_db = 20;
     air.fade_hz = 0.2;
-    const auto sent = demod_signals::signal(demod_signals::scene(), {.header = true});
-    const auto found = detect(air::on_air(sent, demod_signals::rate, air), demod_signals::rate);
+    const auto found = found_on_air(air);
     ASSERT_EQ(found.size(), 1u);
-    constexpr double header_seconds = 0.910;
     EXPECT_NEAR(found[0].start, air.margin_seconds + header_seconds, 1 / 15.0);
     EXPECT_GE(found[0].lines, 118);
 }

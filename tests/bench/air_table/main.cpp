@@ -288,7 +288,8 @@ double codec_noise_db(const std::vector<uint8_t>& input, const std::vector<uint8
     return 10 * std::log10(best * 2 * demod::sync_cutoff_hz / (rate / 2));
 }
 
-// A codec against white noise that leaves as much of the band: robust reads both alike.
+// A codec's row, then the row of the white noise that leaves as much error in the
+// picture's band (robust reads the two alike).
 void print_with_its_noise(const Sender& sender, const char* label, Codec codec) {
     print(sender, {label, noise(30), codec});
     Impairments i = noise(30);
