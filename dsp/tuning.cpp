@@ -97,17 +97,18 @@ double Timing::clock() const {
 
 Timing tuned(std::span<const uint8_t> samples, double rate) {
     Timing timing(samples, rate, 0);
-    if (timing.syncs() < fewest_picture_syncs)
-        timing = Timing(samples, rate, coarse_shift(samples, rate));
+    bool searched = timing.syncs() < fewest_picture_syncs;
+    if (searched) timing = Timing(samples, rate, coarse_shift(samples, rate));
     for (int round = 0; round < tuning_rounds && timing.syncs() > 0; ++round) {
         const double error = sync_tone_error(samples, rate, timing);
         if (std::abs(error) <= tuning_tolerance_hz) break;
         // Syncs found as the samples are but not at the sync tone may be a picture's black
         // (a sender 250 Hz low puts it 50 Hz from the tone): the coarse search decides.
-        if (round == 0 && timing.shift == 0 && std::abs(error) > syncs_stand_hz) {
-            Timing searched(samples, rate, coarse_shift(samples, rate));
-            if (searched.syncs() > timing.syncs()) {
-                timing = std::move(searched);
+        if (!searched && std::abs(error) > syncs_stand_hz) {
+            searched = true;
+            Timing found(samples, rate, coarse_shift(samples, rate));
+            if (found.syncs() > timing.syncs()) {
+                timing = std::move(found);
                 continue;
             }
         }
