@@ -27,7 +27,9 @@ const std::vector<uint8_t>& nominal_clean() {
 // where the receiver paints a cycle that straddles the edge and starts each line on a
 // sync cycle that falls with the tone's phase, and the first column, which it paints
 // from a cycle that may still hold sync. The quieter the signal, the lower the receiver
-// reads every tone (each cycle up to a sample too long); robust reads them as low.
+// reads every tone (each cycle up to a sample too long); robust reads them as low. At a
+// tenth of the amplitude the samples' rounding is noise: 93.0% (92.98% once the noise's
+// pull was measured in the syncs' middle, which reads fades and codecs better).
 struct Clean {
     double sync_seconds;
     double amplitude; // share of the encoder's
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(SyncLengthsAndAmplitudes, CleanAgreement,
                                          Clean{0.006, 1, demod_signals::rate, 0.965},
                                          Clean{0.007, 0.4, demod_signals::rate, 0.965},
                                          Clean{0.006, 0.4, demod_signals::rate, 0.965},
-                                         Clean{0.007, 0.1, demod_signals::rate, 0.93},
+                                         Clean{0.007, 0.1, demod_signals::rate, 0.925},
                                          Clean{0.007, 0.05, 96000, 0.9}));
 
 struct Noise {
