@@ -2,6 +2,7 @@
 // with the sharpness the noise allows, where and as the classic decoder paints them.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dsp/classic_reading.h"
@@ -16,8 +17,9 @@ struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
-    bool steps = false; // hard edges as steps, as the classic decoder paints them
-    double edge_hz = 0; // a jump this large along the line bounds the averages
+    bool steps = false;        // hard edges as steps, as the classic decoder paints them
+    double edge_hz = 0;        // a jump this large along the line bounds the averages
+    bool across_lines = false; // pixels shared with the lines above and below where they agree
 };
 
 const Sharpness& sharpness_for(double noise_hz);
@@ -31,9 +33,15 @@ struct Reading {
     ClassicReading classic;
 };
 
-// Paints line `k` of `grid` at line position `position` of `window`, two rows as the
-// classic decoder does.
-void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
-                const SyncEdges& edges, int k, int position);
+// A line's tones, one per column (free of clock error; none: past the line's end or unread).
+using LineTones = std::vector<std::optional<double>>;
+
+// The tones of line `k` of `grid`.
+LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k);
+
+// Paints a line's tones at line position `position` of `window`, two rows as the classic
+// decoder does.
+void paint_tones(std::vector<uint8_t>& window, const Reading& reading, const LineTones& tones,
+                 int position);
 
 } // namespace demod
