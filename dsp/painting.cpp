@@ -12,12 +12,15 @@ namespace {
 constexpr Sharpness sharp{10, 1300, 2, true};
 constexpr Sharpness sharpness_steps[] = {
     sharp,
-    {22, 700, 4, false, 100, true},
-    {40, 700, 6, false, 150, true},
-    {70, 650, 8, false, 150, true},
-    {1e9, 600, 10, false, 200, true},
+    {22, 700, 4, false, 100, 1},
+    {40, 700, 6, false, 150, 2},
+    {70, 650, 8, false, 150, 3},
+    {1e9, 600, 10, false, 200, 3},
 };
 static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
+static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
+    return s.lines_each_side <= most_lines_each_side;
+}));
 
 // The band's own filter blurs a hard edge over about this much on each side.
 constexpr double edge_clearance_pixels = 1.5;

@@ -17,12 +17,15 @@ struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
-    bool steps = false;        // hard edges as steps, as the classic decoder paints them
-    double edge_hz = 0;        // a jump this large along the line bounds the averages
-    bool across_lines = false; // pixels shared with the lines above and below where they agree
+    bool steps = false;      // hard edges as steps, as the classic decoder paints them
+    double edge_hz = 0;      // a jump this large along the line bounds the averages
+    int lines_each_side = 0; // lines above and below that share a pixel where they agree
 };
 
 const Sharpness& sharpness_for(double noise_hz);
+
+// The most lines_each_side of any sharpness.
+constexpr int most_lines_each_side = 3;
 
 // How the picture is read: its baseband's pulse pairs, the decoder's settings, the
 // sharpness for the noise and how the classic decoder would read the tones.

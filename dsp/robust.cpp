@@ -339,8 +339,9 @@ struct ReadLine {
 };
 
 // Each line's noise is its own, but the lines above and below show nearly the same pixels:
-// on a weak line each pixel takes the mean with its neighbours above and below where they
-// agree within what the noise allows (a hard edge across lines, a stripe, stays).
+// on a weak line each pixel takes the mean with the lines above and below (the more, the
+// weaker the line: its sharpness's lines_each_side) where they agree within what the noise
+// allows (a hard edge across lines, a stripe, stays).
 constexpr double agree_noise = 1.0; // of the line's noise in the syncs
 
 std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
@@ -349,20 +350,25 @@ std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
     for (size_t i = 0; i < read.size(); ++i) {
         const ReadLine& own = read[i];
         out.push_back(own.tones);
-        if (!sharpness_for(own.noise_hz).across_lines) continue;
+        const auto reach = size_t(sharpness_for(own.noise_hz).lines_each_side);
+        if (reach == 0) continue;
         const auto beside = [&](size_t j) {
-            return j < read.size() && read[j].grid == own.grid && std::abs(read[j].k - own.k) == 1
+            return j < read.size() && read[j].grid == own.grid &&
+                           std::abs(read[j].k - own.k) == std::abs(long(j) - long(i))
                        ? &read[j].tones
                        : nullptr;
         };
-        const LineTones* above = i > 0 ? beside(i - 1) : nullptr;
-        const LineTones* below = beside(i + 1);
+        std::vector<const LineTones*> near;
+        for (size_t d = 1; d <= reach; ++d) {
+            if (i >= d) near.push_back(beside(i - d));
+            near.push_back(beside(i + d));
+        }
         const double allowed = agree_noise * own.noise_hz;
         for (size_t c = 0; c < own.tones.size(); ++c) {
             if (!own.tones[c]) continue;
             const double hz = *own.tones[c];
             double sum = hz, weight = 1;
-            for (const LineTones* n : {above, below})
+            for (const LineTones* n : near)
                 if (n && c < n->size() && (*n)[c] && std::abs(*(*n)[c] - hz) <= allowed) {
                     sum += *(*n)[c];
                     weight += 1;
@@ -439,8 +445,10 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         read.push_back({&grid, k, sync_at, stretch.paints(sync_at, line_seconds * rate / 2)});
     });
     for (size_t i = 0; i < read.size(); ++i) {
-        const bool needed = read[i].paints || (i > 0 && read[i - 1].paints) ||
-                            (i + 1 < read.size() && read[i + 1].paints);
+        constexpr auto reach = size_t(most_lines_each_side);
+        bool needed = false; // by a line this stretch paints
+        for (size_t j = i > reach ? i - reach : 0; j <= i + reach && j < read.size(); ++j)
+            needed |= read[j].paints;
         if (!needed) continue;
         const Grid& grid = *read[i].grid;
         const SyncEdges& e = edges[size_t(&grid - grids.data())];
