@@ -12,12 +12,15 @@ namespace {
 constexpr Sharpness sharp{10, 1300, 2, true};
 constexpr Sharpness sharpness_steps[] = {
     sharp,
-    {22, 700, 4, false, 100},
-    {40, 700, 6, false, 150},
-    {70, 650, 8, false, 150},
-    {1e9, 600, 10, false, 200},
+    {22, 700, 4, false, 100, 1},
+    {40, 700, 6, false, 150, 2},
+    {70, 650, 8, false, 150, 3},
+    {1e9, 600, 10, false, 200, 3},
 };
 static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
+static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
+    return s.lines_each_side <= most_lines_each_side;
+}));
 
 // The band's own filter blurs a hard edge over about this much on each side.
 constexpr double edge_clearance_pixels = 1.5;
@@ -75,8 +78,7 @@ const Sharpness& sharpness_for(double noise_hz) {
     return sharpness_steps[std::size(sharpness_steps) - 1];
 }
 
-void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
-                const SyncEdges& edges, int k, int position) {
+LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k) {
     const dsp::PulsePair& turn = reading.turn;
     const double rate = turn.rate();
     const Sharpness& sharpness = reading.sharpness;
@@ -102,14 +104,23 @@ void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid
         const auto hz = turn.frequency(from, to);
         return hz ? std::optional(*hz * clock) : std::nullopt;
     };
-    uint8_t* row = &window[size_t(2 * position) * window_size];
+    LineTones tones;
     for (int c = 0; c <= last_column; ++c) {
         const double centre = start + (c + column_lag_pixels) * pixel;
         if (centre > painted_until) break;
-        if (const auto hz = tone_at(centre))
-            row[c] = row[c + window_size] = entry_of(reading.classic.reads(*hz), reading.settings);
+        tones.push_back(tone_at(centre));
     }
-    if (sharpness.steps) paint_steps(row);
+    return tones;
+}
+
+void paint_tones(std::vector<uint8_t>& window, const Reading& reading, const LineTones& tones,
+                 int position) {
+    uint8_t* row = &window[size_t(2 * position) * window_size];
+    for (size_t c = 0; c < tones.size(); ++c)
+        if (tones[c])
+            row[c] = row[c + window_size] =
+                entry_of(reading.classic.reads(*tones[c]), reading.settings);
+    if (reading.sharpness.steps) paint_steps(row);
 }
 
 } // namespace demod

@@ -2,6 +2,7 @@
 // with the sharpness the noise allows, where and as the classic decoder paints them.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dsp/classic_reading.h"
@@ -16,11 +17,15 @@ struct Sharpness {
     double noise_hz; // up to this noise in the syncs
     double cutoff_hz;
     double aperture_pixels;
-    bool steps = false; // hard edges as steps, as the classic decoder paints them
-    double edge_hz = 0; // a jump this large along the line bounds the averages
+    bool steps = false;      // hard edges as steps, as the classic decoder paints them
+    double edge_hz = 0;      // a jump this large along the line bounds the averages
+    int lines_each_side = 0; // lines above and below that share a pixel where they agree
 };
 
 const Sharpness& sharpness_for(double noise_hz);
+
+// The most lines_each_side of any sharpness.
+constexpr int most_lines_each_side = 3;
 
 // How the picture is read: its baseband's pulse pairs, the decoder's settings, the
 // sharpness for the noise and how the classic decoder would read the tones.
@@ -31,9 +36,15 @@ struct Reading {
     ClassicReading classic;
 };
 
-// Paints line `k` of `grid` at line position `position` of `window`, two rows as the
-// classic decoder does.
-void paint_line(std::vector<uint8_t>& window, const Reading& reading, const Grid& grid,
-                const SyncEdges& edges, int k, int position);
+// A line's tones, one per column (free of clock error; none: past the line's end or unread).
+using LineTones = std::vector<std::optional<double>>;
+
+// The tones of line `k` of `grid`.
+LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k);
+
+// Paints a line's tones at line position `position` of `window`, two rows as the classic
+// decoder does.
+void paint_tones(std::vector<uint8_t>& window, const Reading& reading, const LineTones& tones,
+                 int position);
 
 } // namespace demod

@@ -5,7 +5,9 @@
 // on a straight time line (line_timing.h); the weaker the signal, the narrower the band
 // and the longer each pixel's average (chosen from the noise in the syncs), and a long
 // average stops at the hard edges found along the line instead of smearing them
-// (painting.h). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
+// (painting.h); on weak lines each pixel also takes in the lines above and below where they
+// agree with it within the noise (their noise is their own, their picture nearly the
+// same). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
 // with the noise's own part of the products, measured in the syncs, taken out of it; it
 // is read and painted as the classic decoder would (classic_reading.h). Before anything is
 // read, steady carriers are taken out (carriers.h) and the mistuning measured and mixed
@@ -334,6 +336,57 @@ std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
     return carriers;
 }
 
+// A line as read, before it is painted.
+struct ReadLine {
+    const Grid* grid;
+    int k;
+    double sync_at; // where its sync ends, in input samples
+    bool paints;    // by this stretch
+    double noise_hz = 0;
+    LineTones tones = {};
+};
+
+// Each line's noise is its own, but the lines above and below show nearly the same pixels:
+// on a weak line each pixel takes the mean with the lines above and below (the more, the
+// weaker the line: its sharpness's lines_each_side) where they agree within what the noise
+// allows (a hard edge across lines, a stripe, stays).
+constexpr double agree_noise = 1.0; // of the line's noise in the syncs
+
+std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
+    std::vector<LineTones> out;
+    out.reserve(read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const ReadLine& own = read[i];
+        out.push_back(own.tones);
+        const auto reach = size_t(sharpness_for(own.noise_hz).lines_each_side);
+        if (reach == 0) continue;
+        const auto beside = [&](size_t j) {
+            return j < read.size() && read[j].grid == own.grid &&
+                           std::abs(read[j].k - own.k) == std::abs(long(j) - long(i))
+                       ? &read[j].tones
+                       : nullptr;
+        };
+        std::vector<const LineTones*> near;
+        for (size_t d = 1; d <= reach; ++d) {
+            if (i >= d) near.push_back(beside(i - d));
+            near.push_back(beside(i + d));
+        }
+        const double allowed = agree_noise * own.noise_hz;
+        for (size_t c = 0; c < own.tones.size(); ++c) {
+            if (!own.tones[c]) continue;
+            const double hz = *own.tones[c];
+            double sum = hz, weight = 1;
+            for (const LineTones* n : near)
+                if (n && c < n->size() && (*n)[c] && std::abs(*(*n)[c] - hz) <= allowed) {
+                    sum += *(*n)[c];
+                    weight += 1;
+                }
+            out.back()[c] = sum / weight;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 Picture demodulate(std::span<const uint8_t> received, double rate, Settings settings,
@@ -376,11 +429,13 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         }
         return found->second;
     };
-    const auto reading_for = [&](const Grid& grid, const SyncEdges& e, int k) {
+    const auto line_noise_hz = [&](const Grid& grid, const SyncEdges& e, int k) {
         const double local = local_noise_hz(timing.turn, grid, e, k);
         const double nearby = local > faded_noise * noise_hz ? local : noise_hz;
-        const Sharpness& sharpness =
-            sharpness_for(std::max(nearby, weak_sync_noise_hz(tone, grids, grid, k, noise_hz)));
+        return std::max(nearby, weak_sync_noise_hz(tone, grids, grid, k, noise_hz));
+    };
+    const auto reading_for = [&](double line_noise) {
+        const Sharpness& sharpness = sharpness_for(line_noise);
         return Reading{band_for(sharpness), settings, sharpness, {tone.amplitude, rate}};
     };
     // Line positions as the classic decoder counts them: each sync moves one position down
@@ -392,12 +447,29 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         line = grids.empty() || picture.header
                    ? 0
                    : syncs_before(timing.turn, picture_start(grids[0], edges[0]), settings.sync);
+    std::vector<ReadLine> read;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double sync_at = sync_end(grid, e, k) / timing.narrow.rate * rate;
-        if (!stretch.paints(sync_at, line_seconds * rate / 2)) return;
-        paint_line(picture.window, reading_for(grid, e, k), grid, e, k, (++line) % line_positions);
-        picture.painted_to = sync_at;
+        read.push_back({&grid, k, sync_at, stretch.paints(sync_at, line_seconds * rate / 2)});
     });
+    for (size_t i = 0; i < read.size(); ++i) {
+        constexpr auto reach = size_t(most_lines_each_side);
+        bool needed = false; // by a line this stretch paints
+        for (size_t j = i > reach ? i - reach : 0; j <= i + reach && j < read.size(); ++j)
+            needed |= read[j].paints;
+        if (!needed) continue;
+        const Grid& grid = *read[i].grid;
+        const SyncEdges& e = edges[size_t(&grid - grids.data())];
+        read[i].noise_hz = line_noise_hz(grid, e, read[i].k);
+        read[i].tones = read_line(reading_for(read[i].noise_hz), grid, e, read[i].k);
+    }
+    const auto smoothed = across_lines(read);
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (!read[i].paints) continue;
+        paint_tones(picture.window, reading_for(read[i].noise_hz), smoothed[i],
+                    (++line) % line_positions);
+        picture.painted_to = read[i].sync_at;
+    }
     picture.locked = timing.syncs() >= fewest_picture_syncs;
     picture.offset_hz = timing.shift;
     picture.clock_ppm = (clock - 1) * 1e6;

@@ -39,6 +39,15 @@ air::Impairments noise(double snr_db) {
     return i;
 }
 
+// A fade 20 dB deep, with noise `snr_db` under its peaks.
+air::Impairments fading(air::FadeShape shape, double hz, double snr_db) {
+    air::Impairments i = noise(snr_db);
+    i.fade = shape;
+    i.fade_db = 20;
+    i.fade_hz = hz;
+    return i;
+}
+
 struct Mistuning {
     double hz;
     double snr_db;
@@ -165,11 +174,8 @@ class Faded : public testing::TestWithParam<Fade> {};
 // sharply as the syncs of the lines around it asked, which a fast fade's trough hardly
 // moves (2 Hz: 92.3%, 94.6% once the noise's part was right).
 TEST_P(Faded, ReadsTheTroughs) {
-    air::Impairments i = noise(30);
-    i.fade = GetParam().shape;
-    i.fade_db = 20;
-    i.fade_hz = GetParam().hz;
-    const auto picture = received(demod_signals::scene(), {}, i);
+    const auto picture =
+        received(demod_signals::scene(), {}, fading(GetParam().shape, GetParam().hz, 30));
     EXPECT_GE(agreement(clean(false).window, picture.window), 0.948);
     EXPECT_EQ(shift(clean(false).window, picture.window), 0);
 }
@@ -180,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
                                          Fade{air::FadeShape::sine, 2},
                                          Fade{air::FadeShape::random, 0.2}));
 
+struct WeakSignal {
+    air::Impairments air;
+    double least_agreement;
+};
+
+class WeakLines : public testing::TestWithParam<WeakSignal> {};
+
+// Each line's noise is its own while the lines above and below show nearly the same
+// pixels: a weak line's pixels were once read from that line alone (10 dB: 95.1%, 5 dB:
+// 83.1%; a fade 20 dB deep at 15 dB: 70.4% and 77.8%), where its neighbours that agree
+// within the noise now share in each pixel (up to three either side, the more the weaker
+// the line), and the ladder's stripes and the hard edges keep their places.
+TEST_P(WeakLines, ShareTheirNeighboursPixels) {
+    const auto picture = received(demod_signals::scene(), {}, GetParam().air);
+    EXPECT_GE(agreement(clean(false).window, picture.window), GetParam().least_agreement);
+    EXPECT_EQ(shift(clean(false).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
+                         testing::Values(WeakSignal{noise(5), 0.91}, WeakSignal{noise(10), 0.96},
+                                         WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.77},
+                                         WeakSignal{fading(air::FadeShape::random, 1, 15), 0.85}));
+
 struct NoiseFirst {
     double sync_seconds;
     air::Impairments air;
@@ -187,13 +216,8 @@ struct NoiseFirst {
 };
 
 air::Impairments seeded(double snr_db, unsigned seed, bool faded) {
-    air::Impairments i = noise(snr_db);
+    air::Impairments i = faded ? fading(air::FadeShape::sine, 0.2, snr_db) : noise(snr_db);
     i.seed = seed;
-    if (faded) {
-        i.fade = air::FadeShape::sine;
-        i.fade_db = 20;
-        i.fade_hz = 0.2;
-    }
     return i;
 }
 
