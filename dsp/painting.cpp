@@ -15,7 +15,8 @@ constexpr Sharpness sharpness_steps[] = {
     {22, 700, 4, false, 100, 1},
     {40, 700, 6, false, 150, 2},
     {70, 650, 8, false, 150, 3},
-    {1e9, 600, 10, false, 200, 3},
+    {110, 600, 10, false, 200, 5},
+    {1e9, 600, 10, false, 200, 6},
 };
 static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
 static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {

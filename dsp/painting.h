@@ -25,7 +25,7 @@ struct Sharpness {
 const Sharpness& sharpness_for(double noise_hz);
 
 // The most lines_each_side of any sharpness.
-constexpr int most_lines_each_side = 3;
+constexpr int most_lines_each_side = 6;
 
 // How the picture is read: its baseband's pulse pairs, the decoder's settings, the
 // sharpness for the noise and how the classic decoder would read the tones.

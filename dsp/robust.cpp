@@ -349,8 +349,82 @@ struct ReadLine {
 // Each line's noise is its own, but the lines above and below show nearly the same pixels:
 // on a weak line each pixel takes the mean with the lines above and below (the more, the
 // weaker the line: its sharpness's lines_each_side) where they agree within what the noise
-// allows (a hard edge across lines, a stripe, stays).
+// allows (a hard edge across lines, a stripe, stays). Each reading counts by how clean its
+// line is (the inverse of its noise's variance), so that in a fade a trough line's
+// stronger neighbours outweigh its own reading.
 constexpr double agree_noise = 1.0; // of the line's noise in the syncs
+// Below the FM threshold a weak line's own reading may be a click, which the neighbours
+// that would mend it all disagree with: a reading this far (of the line's noise) from both
+// lines next to it, while those two agree within the noisier one's noise, is left out, and
+// the neighbours are judged against those two's mean instead. A stripe or an edge across
+// lines has a line next to it on its own side, so it stays.
+constexpr double click_noise = 0.7;
+
+// A line as the lines around it see it: its tones (none: no such line in the grid, or
+// not read), its noise and how much its readings count.
+struct Beside {
+    const LineTones* tones = nullptr;
+    double noise_hz = 0;
+    double weight = 0;
+
+    std::optional<double> tone(size_t c) const {
+        return tones && c < tones->size() ? (*tones)[c] : std::nullopt;
+    }
+};
+
+Beside beside(const ReadLine& line) {
+    constexpr double least_noise_hz = 1; // a clean line's noise may measure 0
+    const double noise = std::max(line.noise_hz, least_noise_hz);
+    return {&line.tones, line.noise_hz, 1 / (noise * noise)};
+}
+
+// The lines within `reach` of line i of `read` in the same grid, nearest first: above,
+// below, two above...
+std::vector<Beside> lines_beside(const std::vector<ReadLine>& read, size_t i, size_t reach) {
+    const ReadLine& own = read[i];
+    const auto line = [&](size_t j) {
+        return j < read.size() && read[j].grid == own.grid &&
+                       std::abs(read[j].k - own.k) == std::abs(long(j) - long(i))
+                   ? beside(read[j])
+                   : Beside{};
+    };
+    std::vector<Beside> near;
+    for (size_t d = 1; d <= reach; ++d) {
+        near.push_back(i >= d ? line(i - d) : Beside{});
+        near.push_back(line(i + d));
+    }
+    return near;
+}
+
+// Where own's reading at column c is a click (see click_noise): the mean of the two lines
+// next to it, to judge the neighbours against.
+std::optional<double> click_mended(const Beside& own, const Beside& above, const Beside& below,
+                                   size_t c) {
+    const auto up = above.tone(c), down = below.tone(c);
+    if (!up || !down) return std::nullopt;
+    const double hz = *own.tone(c);
+    const double off = click_noise * own.noise_hz;
+    if (std::abs(*up - hz) <= off || std::abs(*down - hz) <= off ||
+        std::abs(*up - *down) > std::max(above.noise_hz, below.noise_hz))
+        return std::nullopt;
+    return (*up * above.weight + *down * below.weight) / (above.weight + below.weight);
+}
+
+// Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree.
+double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c) {
+    const double hz = *own.tone(c);
+    const auto mended = click_mended(own, near[0], near[1], c);
+    const double reference = mended.value_or(hz);
+    double sum = 0, weight = 0;
+    if (!mended) sum = hz * own.weight, weight = own.weight;
+    for (const Beside& n : near) {
+        const auto tone = n.tone(c);
+        if (!tone || std::abs(*tone - reference) > agree_noise * own.noise_hz) continue;
+        sum += *tone * n.weight;
+        weight += n.weight;
+    }
+    return weight > 0 ? sum / weight : hz;
+}
 
 std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
     std::vector<LineTones> out;
@@ -360,29 +434,10 @@ std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
         out.push_back(own.tones);
         const auto reach = size_t(sharpness_for(own.noise_hz).lines_each_side);
         if (reach == 0) continue;
-        const auto beside = [&](size_t j) {
-            return j < read.size() && read[j].grid == own.grid &&
-                           std::abs(read[j].k - own.k) == std::abs(long(j) - long(i))
-                       ? &read[j].tones
-                       : nullptr;
-        };
-        std::vector<const LineTones*> near;
-        for (size_t d = 1; d <= reach; ++d) {
-            if (i >= d) near.push_back(beside(i - d));
-            near.push_back(beside(i + d));
-        }
-        const double allowed = agree_noise * own.noise_hz;
-        for (size_t c = 0; c < own.tones.size(); ++c) {
-            if (!own.tones[c]) continue;
-            const double hz = *own.tones[c];
-            double sum = hz, weight = 1;
-            for (const LineTones* n : near)
-                if (n && c < n->size() && (*n)[c] && std::abs(*(*n)[c] - hz) <= allowed) {
-                    sum += *(*n)[c];
-                    weight += 1;
-                }
-            out.back()[c] = sum / weight;
-        }
+        const Beside self = beside(own);
+        const auto near = lines_beside(read, i, reach);
+        for (size_t c = 0; c < own.tones.size(); ++c)
+            if (own.tones[c]) out.back()[c] = shared_tone(self, near, c);
     }
     return out;
 }

@@ -196,8 +196,11 @@ class WeakLines : public testing::TestWithParam<WeakSignal> {};
 // Each line's noise is its own while the lines above and below show nearly the same
 // pixels: a weak line's pixels were once read from that line alone (10 dB: 95.1%, 5 dB:
 // 83.1%; a fade 20 dB deep at 15 dB: 70.4% and 77.8%), where its neighbours that agree
-// within the noise now share in each pixel (up to three either side, the more the weaker
-// the line), and the ladder's stripes and the hard edges keep their places.
+// within the noise now share in each pixel (up to six either side, the more the weaker
+// the line), and the ladder's stripes and the hard edges keep their places. The
+// neighbours once counted alike, however noisy, a click in a line's own reading turned
+// away every neighbour that would mend it, and three lines either side were the most
+// (0 dB: 75.5%; the fades at 1 and 2 Hz: 79.4%, 81.8%, 88.1%, 87.7%).
 TEST_P(WeakLines, ShareTheirNeighboursPixels) {
     const auto picture = received(demod_signals::scene(), {}, GetParam().air);
     EXPECT_GE(agreement(clean(false).window, picture.window), GetParam().least_agreement);
@@ -206,8 +209,11 @@ TEST_P(WeakLines, ShareTheirNeighboursPixels) {
 
 INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
                          testing::Values(WeakSignal{noise(5), 0.91}, WeakSignal{noise(10), 0.96},
-                                         WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.77},
-                                         WeakSignal{fading(air::FadeShape::random, 1, 15), 0.85}));
+                                         WeakSignal{noise(0), 0.78},
+                                         WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.87},
+                                         WeakSignal{fading(air::FadeShape::sine, 2, 15), 0.90},
+                                         WeakSignal{fading(air::FadeShape::random, 1, 15), 0.91},
+                                         WeakSignal{fading(air::FadeShape::random, 2, 15), 0.89}));
 
 struct NoiseFirst {
     double sync_seconds;
