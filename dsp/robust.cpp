@@ -15,6 +15,7 @@
 #include "dsp/robust.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -355,9 +356,9 @@ struct ReadLine {
 constexpr double agree_noise = 1.0; // of the line's noise in the syncs
 // Below the FM threshold a weak line's own reading may be a click, which the neighbours
 // that would mend it all disagree with: a reading this far (of the line's noise) from both
-// lines next to it, while those two agree within the noisier one's noise, is left out, and
-// the neighbours are judged against those two's mean instead. A stripe or an edge across
-// lines has a line next to it on its own side, so it stays.
+// lines next to it, while those two agree within the noisier one's noise, is judged as
+// the neighbours are, against those two's mean instead. A stripe or an edge across lines
+// has a line next to it on its own side, so it stays.
 constexpr double click_noise = 0.7;
 
 // A line as the lines around it see it: its tones (none: no such line in the grid, or
@@ -410,20 +411,42 @@ std::optional<double> click_mended(const Beside& own, const Beside& above, const
     return (*up * above.weight + *down * below.weight) / (above.weight + below.weight);
 }
 
-// Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree.
+// A tone read on one of the lines a pixel is shared by, and how much it counts.
+struct Vote {
+    double hz;
+    double weight;
+};
+
+// The votes' mean, each by its weight, over those within `allowed` of `reference` (that
+// where none is).
+double agreeing_mean(std::span<const Vote> votes, double reference, double allowed) {
+    double sum = 0, weight = 0;
+    for (const Vote& v : votes)
+        if (std::abs(v.hz - reference) <= allowed) {
+            sum += v.hz * v.weight;
+            weight += v.weight;
+        }
+    return weight > 0 ? sum / weight : reference;
+}
+
+// Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree
+// with its own reading (or the mended one). Below the FM threshold that reading is a poor
+// judge itself: there the neighbours are judged again, against that first mean (above
+// it, a second look only blurs fine detail).
+constexpr double poor_judge_noise_hz = 70;
+
 double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c) {
     const double hz = *own.tone(c);
-    const auto mended = click_mended(own, near[0], near[1], c);
-    const double reference = mended.value_or(hz);
-    double sum = 0, weight = 0;
-    if (!mended) sum = hz * own.weight, weight = own.weight;
-    for (const Beside& n : near) {
-        const auto tone = n.tone(c);
-        if (!tone || std::abs(*tone - reference) > agree_noise * own.noise_hz) continue;
-        sum += *tone * n.weight;
-        weight += n.weight;
-    }
-    return weight > 0 ? sum / weight : hz;
+    std::array<Vote, 1 + 2 * most_lines_each_side> votes;
+    size_t count = 0;
+    votes[count++] = {hz, own.weight};
+    for (const Beside& n : near)
+        if (const auto tone = n.tone(c)) votes[count++] = {*tone, n.weight};
+    const std::span<const Vote> all(votes.data(), count);
+    const double allowed = agree_noise * own.noise_hz;
+    const double first =
+        agreeing_mean(all, click_mended(own, near[0], near[1], c).value_or(hz), allowed);
+    return own.noise_hz > poor_judge_noise_hz ? agreeing_mean(all, first, allowed) : first;
 }
 
 std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {

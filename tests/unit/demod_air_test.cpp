@@ -209,7 +209,7 @@ TEST_P(WeakLines, ShareTheirNeighboursPixels) {
 
 INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
                          testing::Values(WeakSignal{noise(5), 0.91}, WeakSignal{noise(10), 0.96},
-                                         WeakSignal{noise(0), 0.78},
+                                         WeakSignal{noise(0), 0.80},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.87},
                                          WeakSignal{fading(air::FadeShape::sine, 2, 15), 0.90},
                                          WeakSignal{fading(air::FadeShape::random, 1, 15), 0.91},
