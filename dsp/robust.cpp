@@ -106,9 +106,10 @@ double local_noise_hz(const dsp::PulsePair& turn, const Grid& grid, const SyncEd
 // and what is left beside it, the noise's power over the whole band. Grid times are in
 // baseband samples at `grid_rate`.
 struct SyncTone {
-    double amplitude = 0; // sample steps: the strong lines' (a fade is not to move levels)
-    double noise = 0;     // sample steps squared: the median over lines
-    double typical = 0;   // sample steps: the median line's
+    double amplitude = 0;   // sample steps: the strong lines' (a fade is not to move levels)
+    double noise = 0;       // sample steps squared: the median over lines
+    double typical = 0;     // sample steps: the median line's
+    double fit_samples = 0; // the steady part each line's tone is fitted over
     // Each grid's lines' amplitude (sample steps), from its first line; 0: unread.
     std::vector<std::vector<double>> lines;
 };
@@ -119,14 +120,14 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
     std::vector<std::vector<double>> lines;
     for (const Grid& grid : grids)
         lines.emplace_back(size_t(std::max(0, grid.last - grid.first + 1)), 0.0);
+    // whole cycles, so that the samples' mean is their zero line
+    const double cycles =
+        std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
+    const auto fit_samples = size_t(std::lround(cycles / tone_hz * rate));
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double end = sync_end(grid, e, k) / grid_rate;
         const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
-        // whole cycles, so that the samples' mean is their zero line
-        const double cycles =
-            std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
-        const auto last =
-            std::min(samples.size(), first + size_t(std::lround(cycles / tone_hz * rate)));
+        const auto last = std::min(samples.size(), first + fit_samples);
         if (last <= first) return;
         const double count = double(last - first);
         dsp::Phasor<double> down(-tone_hz, rate);
@@ -152,7 +153,7 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
     const double typical = median(amplitudes);
     const auto strong = amplitudes.begin() + long(amplitudes.size() * 9 / 10);
     std::nth_element(amplitudes.begin(), strong, amplitudes.end());
-    return {*strong, median(noises), typical, std::move(lines)};
+    return {*strong, median(noises), typical, double(fit_samples), std::move(lines)};
 }
 
 // The noise line k of `grid` (one of `grids`) will show, from the weaker of the syncs
@@ -173,13 +174,12 @@ double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, 
 // A line whose sync tone stands no higher than band noise alone would show it: over the
 // n samples of the steady part, noise of power p gives the tone an amplitude of about
 // 2 sqrt(p / n); noise that happens to sound the tone there gives a few times that.
-constexpr double noise_sync_power = 8; // the sync tone's power against noise alone's
+constexpr double noise_sync_power = 7; // the sync tone's power against noise alone's
 
 // Drops the lines at either end of each grid whose sync is noise that fell in line (before
 // the picture, the grid would move it down by as many lines); whether any was dropped.
-bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone, double rate) {
-    const double samples = (sync_check_from_end_seconds - sync_check_until_end_seconds) * rate;
-    const double noise_alone = 4 * std::max(tone.noise, min_noise_power) / samples;
+bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
+    const double noise_alone = 4 * std::max(tone.noise, min_noise_power) / tone.fit_samples;
     bool dropped = false;
     for (size_t g = 0; g < grids.size() && g < tone.lines.size(); ++g) {
         Grid& grid = grids[g];
@@ -493,7 +493,7 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
                      skip_header(grids[0], edges[0], timing.turn, clock);
     const double tone_hz = sync_hz / clock + timing.shift;
     SyncTone tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
-    if (without_noise_ends(grids, tone, rate))
+    if (without_noise_ends(grids, tone))
         tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     // The picture's band for each sharpness its lines ask for, made when first asked.
     std::map<double, dsp::PulsePair> bands;
