@@ -77,9 +77,10 @@ size_t Host::pending() const {
 void Host::playback_write(const uint8_t* samples, size_t count) {
     std::lock_guard lock(audio_mutex);
     if (audio.rate == 0) return;
-    if (pending() == 0) { // the device ran dry: playing starts again now
-        audio.playback_since = Clock::now();
+    if (pending() == 0) { // the device ran dry: playing starts again now, or when it goes on
+        audio.playback_since = audio.paused_at.value_or(Clock::now());
         audio.written_since = 0;
+        if (!audio.paused_at) audio.starts.push_back(count);
     }
     audio.played.insert(audio.played.end(), samples, samples + count);
     audio.written_since += count;
@@ -99,6 +100,7 @@ void Host::playback_pause(bool paused) {
     } else {
         audio.playback_since += Clock::now() - *audio.paused_at;
         audio.paused_at.reset();
+        if (const size_t queued = pending()) audio.starts.push_back(queued);
     }
 }
 
@@ -160,6 +162,11 @@ std::vector<uint8_t> played() {
 std::vector<int> played_rates() {
     std::lock_guard lock(instance().audio_mutex);
     return instance().audio.rates;
+}
+
+std::vector<size_t> playback_starts() {
+    std::lock_guard lock(instance().audio_mutex);
+    return instance().audio.starts;
 }
 
 } // namespace host::headless

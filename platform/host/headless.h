@@ -37,6 +37,7 @@ class Host final : public host::Host {
     friend void push_capture(const std::vector<uint8_t>&);
     friend std::vector<uint8_t> played();
     friend std::vector<int> played_rates();
+    friend std::vector<size_t> playback_starts();
 
     using Clock = std::chrono::steady_clock;
     size_t pending() const; // the caller holds audio_mutex
@@ -52,6 +53,7 @@ class Host final : public host::Host {
         bool capture_open = false;
         std::vector<uint8_t> played;
         std::vector<int> rates;
+        std::vector<size_t> starts;       // what was queued each time the device began to sound
         Clock::time_point playback_since; // when the samples written since the open began
         std::optional<Clock::time_point> paused_at;
         size_t written_since = 0;
@@ -76,5 +78,9 @@ void push_capture(const std::vector<uint8_t>& samples); // more samples; capture
 // Copies, taken under the lock: the player thread may still be writing.
 std::vector<uint8_t> played();   // everything written to playback
 std::vector<int> played_rates(); // the rate of every playback_open, in order
+// What was queued each time playback began to sound (a write to a device that ran dry, or
+// the end of a pause): a real device takes a whole buffer then, and pads a part-filled one
+// with silence.
+std::vector<size_t> playback_starts();
 
 } // namespace host::headless

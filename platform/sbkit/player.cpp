@@ -53,8 +53,9 @@ struct Loop {
 
 struct Player {
     size_t at = 0;
-    int rate = 0;      // the output device's rate, 0 while closed
-    bool held = false; // the device paused
+    int rate = 0;         // the output device's rate, 0 while closed
+    bool held = false;    // the device paused
+    bool priming = false; // the device not yet started: its queue is filling
     Loop loop;
 } player;
 
@@ -77,14 +78,17 @@ Block block_at(size_t at) {
     return b;
 }
 
-// A pause holds the device at once, with what is queued kept for the resume.
+// A pause holds the device at once, with what is queued kept for the resume; so does a
+// queue still filling before the start.
 void follow_pause() {
-    if (job().paused == player.held) return;
-    player.held = job().paused;
-    host::current().playback_pause(player.held);
+    const bool hold = job().paused || player.priming;
+    if (hold == player.held) return;
+    player.held = hold;
+    host::current().playback_pause(hold);
 }
 
 bool wait_until_played() {
+    player.priming = false; // all is queued
     while (host::current().playback_pending() > 0) {
         if (job().stop) return false;
         follow_pause();
@@ -105,6 +109,8 @@ bool use_rate(int rate) {
     }
     player.rate = rate;
     player.held = false;
+    player.priming = true;
+    follow_pause();
     return true;
 }
 
@@ -116,16 +122,22 @@ struct Samples {
 };
 
 // Plays the samples, keeping about two seconds queued: more than two of the output device's
-// buffers (up to a second each) to ride out a busy machine. A stop closes the device
-// and a pause holds it, so neither waits for the queue.
+// buffers (up to a second each) to ride out a busy machine. The device starts once the queue
+// holds that much (or all there is): started at once, it takes its first buffer whenever
+// its thread comes, and a writer held up by a busy machine would leave that buffer
+// part-filled; the device pads it with silence, a gap early in the picture that the
+// receiver cannot bridge. A stop closes the device and a pause holds it, so neither waits
+// for the queue.
 Played play(const Samples& samples, int rate) {
     if (!use_rate(rate)) return job().stop ? Played::stopped : Played::failed;
     std::vector<uint8_t> chunk(std::max<size_t>(size_t(rate) / 50, 1));
     for (size_t done = 0; done < samples.count;) {
         if (job().stop) return Played::stopped;
         if (job().break_mode == 1 && player.loop.active) return Played::broken;
+        const bool full = host::current().playback_pending() > 2 * size_t(rate);
+        if (full) player.priming = false;
         follow_pause();
-        if (job().paused || host::current().playback_pending() > 2 * size_t(rate)) {
+        if (job().paused || full) {
             std::this_thread::sleep_for(kWait);
             continue;
         }

@@ -46,6 +46,8 @@ monitor=
 for lines in $(cut -f2 found.tsv); do
     [ "$lines" -ge 110 ] || fail "a picture came in pieces: $(cat found.tsv)"
 done
+# Compared as sent, not aligned: a gap early in a send (the device started on a part-filled
+# buffer) loses the picture's first lines and shifts it up, and that must fail.
 for name in $(cut -f3 found.tsv); do
     error=$( (compare -metric MAE sent.png "$name" null: 2>&1 || true) | sed 's/.*(\(.*\))/\1/')
     awk -v e="$error" 'BEGIN { exit !(e < 0.08) }' || fail "$name differs from the one sent (MAE $error)"

@@ -222,6 +222,29 @@ TEST_F(VoiceDriver, PlaysSoundSilenceAndRepeatBlocksAtTheirRates) {
     dos::close(handle);
 }
 
+// The device starts on a full queue: two seconds, or the whole of a shorter sound (in
+// seconds). Started on the first samples written, a real device could take its first
+// buffer part-filled and pad it with silence, a gap early in the picture.
+class OutputStart : public VoiceDriver, public testing::WithParamInterface<size_t> {};
+
+TEST_P(OutputStart, WaitsUntilTheQueueHoldsTwoSecondsOrAllThereIs) {
+    const Bytes sound = ramp(GetParam() * 12048);
+    write_file("PLAY.VOC", Voc().sound(173, sound).end().bytes);
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("PLAY.VOC", dos::O_RDONLY);
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(eventually([] { return !host::headless::playback_starts().empty(); }));
+    sb::ctvd_stop();
+    ASSERT_TRUE(finished());
+    const auto starts = host::headless::playback_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_GE(starts[0], std::min(sound.size(), 2 * size_t(12048)));
+    dos::close(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, OutputStart, testing::Values(size_t(1), size_t(4)));
+
 TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     Bytes tail = ramp(40, 7);
     write_file(

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "dsp/detector.h"
@@ -123,7 +124,8 @@ struct Figures {
     Found found;
 };
 
-Figures measure(const Sender& sender, const Row& row, unsigned seeds) {
+// None where the row's codec tools failed.
+std::optional<Figures> measure(const Sender& sender, const Row& row, unsigned seeds) {
     const auto clean = demod_signals::signal(demod_signals::scene(), sender.timing);
     const Impairments none{};
     const auto reference = air::on_air(clean, rate, none);
@@ -135,6 +137,7 @@ Figures measure(const Sender& sender, const Row& row, unsigned seeds) {
         Impairments impairments = row.impairments;
         impairments.seed = seed;
         const auto samples = through(row.codec, air::on_air(clean, rate, impairments));
+        if (samples.empty()) return std::nullopt;
         const auto c = demod_compare::classic_window(samples);
         const auto r = demod_compare::robust_window(samples);
         f.classic += demod_compare::agreement(classic_clean, c) / seeds;
@@ -154,8 +157,16 @@ Figures measure(const Sender& sender, const Row& row, unsigned seeds) {
     return f;
 }
 
+// A row that cannot be measured says so in place of its figures.
+void print_skipped(const Sender& sender, const char* label) {
+    std::printf("%-13s %-26s skipped: the codec tools failed\n", sender.name, label);
+    std::fflush(stdout);
+}
+
 void print(const Sender& sender, const Row& row, unsigned seeds = 1) {
-    const Figures f = measure(sender, row, seeds);
+    const auto figures = measure(sender, row, seeds);
+    if (!figures) return print_skipped(sender, row.label);
+    const Figures& f = *figures;
     std::printf("%-13s %-26s %6.1f%% %+4d  %6.1f%% %+4d   %d %+6.2f %4d\n", sender.name, row.label,
                 100 * f.classic, f.classic_shift, 100 * f.robust, f.robust_shift, f.found.pictures,
                 f.found.start_error, f.found.lines);
@@ -295,7 +306,9 @@ void print_with_its_noise(const Sender& sender, const char* label, Codec codec) 
     Impairments i = noise(30);
     const auto input =
         air::on_air(demod_signals::signal(demod_signals::scene(), sender.timing), rate, i);
-    const double db = codec_noise_db(input, through(codec, input));
+    const auto output = through(codec, input);
+    if (output.empty()) return print_skipped(sender, "  as white noise");
+    const double db = codec_noise_db(input, output);
     char as_noise[64];
     std::snprintf(as_noise, sizeof as_noise, "  as white noise: %.1f dB", db);
     print(sender, {as_noise, noise(db)}, 3);
