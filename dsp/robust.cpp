@@ -261,6 +261,36 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
     return std::max(0.0, median(chosen));
 }
 
+// The noise's pull where the picture is: the band noise's power times how far band noise
+// correlates over one sample, the power measured span by span as the samples' power less
+// what stays coherent over a lag at which band noise no longer correlates (a steady tone
+// stays whole). A codec's error follows the tones it codes: in the picture it centres less
+// on the band than in the syncs, whose short tone it codes worse, so the syncs' pull
+// pushed the picture's tones off the centre (bright ones brighter). A tone that changes
+// within a span loses coherence too and counts as noise, so the median over spans errs
+// high, as the syncs' pull may: the smaller of the two is taken.
+constexpr double pull_span_seconds = 0.004;
+
+double picture_pull(const Baseband& band, double cutoff_hz) {
+    const double rate = band.rate;
+    const auto lag = size_t(std::max(1L, std::lround(rate / (2 * cutoff_hz))));
+    const auto span = size_t(pull_span_seconds * rate);
+    const double turn = dsp::two_pi * cutoff_hz / rate;
+    const double one_step = std::sin(turn) / turn;
+    std::vector<double> pulls;
+    for (size_t from = 0; from + span + lag <= band.z.size(); from += span) {
+        double power = 0;
+        Complex lagged = 0;
+        for (size_t n = from; n < from + span; ++n) {
+            const Complex z = band.z[n];
+            power += std::norm(z);
+            lagged += Complex(band.z[n + lag]) * std::conj(z);
+        }
+        pulls.push_back(one_step * (power - std::abs(lagged)) / double(span));
+    }
+    return pulls.empty() ? 0 : median(pulls);
+}
+
 // Whether the calibration header ends where the picture's first sync begins at `start`:
 // nearly every part of both leaders sounds their tone (a stretch of picture of the same
 // mean tone holds syncs, which throw off a third of the parts).
@@ -502,7 +532,8 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         if (found == bands.end()) {
             const Baseband b = baseband(samples, rate, sharpness.cutoff_hz, timing.shift);
             dsp::PulsePair turn(b.z, b.rate, centre_hz);
-            turn.leave_out(noise_step(turn, grids, edges));
+            turn.leave_out(
+                std::min(noise_step(turn, grids, edges), picture_pull(b, sharpness.cutoff_hz)));
             found = bands.emplace(sharpness.cutoff_hz, std::move(turn)).first;
         }
         return found->second;

@@ -1,11 +1,13 @@
 // The robust demodulator on the air: mistuned, after a header in noise, among clicks, beside a
-// carrier, through a sound card's clock error, in fades; each against its own picture of the signal
-// as sent.
+// carrier, through a sound card's clock error, in fades, through a web stream's codec; each against
+// its own picture of the signal as sent.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "air_signals.h"
+#include "codec_signals.h"
 #include "demod_compare.h"
 
 namespace {
@@ -185,6 +187,35 @@ INSTANTIATE_TEST_SUITE_P(ShapeAndRate, Faded,
                                          Fade{air::FadeShape::sine, 1},
                                          Fade{air::FadeShape::sine, 2},
                                          Fade{air::FadeShape::random, 0.2}));
+
+struct Coded {
+    air::Codec codec;
+    bool header;
+    double least_agreement;
+};
+
+class ThroughCodec : public testing::TestWithParam<Coded> {};
+
+// Opus at 16 kbps codes the syncs' short tone worse than the picture's tones, and its error
+// follows the tones it codes: the noise's pull measured in the syncs alone, where the
+// error centres on the band, pushed the picture's tones off the centre, bright ones
+// brighter (hybrid 87-89%, CELT after a header 63-66%, in the dev and release builds).
+TEST_P(ThroughCodec, ReadsThePictureTonesAsSent) {
+    if (std::system("command -v opusenc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "opus-tools is not installed";
+    const Coded coded = GetParam();
+    const auto timing = coded.header ? with_header() : demod_signals::Timing{};
+    const auto samples =
+        air::through(coded.codec, air::on_air(demod_signals::signal(demod_signals::scene(), timing),
+                                              rate, noise(30)));
+    const auto picture = demod::demodulate(samples, rate, {});
+    EXPECT_GE(agreement(clean(coded.header).window, picture.window), coded.least_agreement);
+    EXPECT_EQ(shift(clean(coded.header).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opus16kbps, ThroughCodec,
+                         testing::Values(Coded{air::Codec::opus_16_hybrid, false, 0.9},
+                                         Coded{air::Codec::opus_16_celt, true, 0.68}));
 
 struct WeakSignal {
     air::Impairments air;

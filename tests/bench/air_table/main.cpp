@@ -21,11 +21,14 @@
 #include "dsp/front_end.h"
 #include "src/qv.h"
 #include "tests/unit/air_signals.h"
+#include "tests/unit/codec_signals.h"
 #include "tests/unit/demod_compare.h"
 
 namespace {
 
+using air::Codec;
 using air::Impairments;
+using air::through;
 constexpr double rate = demod_signals::rate;
 
 struct Sender {
@@ -44,47 +47,6 @@ const Sender senders[] = {
     {"hdr 7ms 67.0", {0.007, 0, -1, 0.067, true}},
     {"hdr 6ms 67.0", {0.006, 0, -1, 0.067, true}},
 };
-
-// Opus picks its mode from what it hears first (a header, the noise): SILK and CELT
-// together (hybrid) or CELT alone, and robust's figures differ by 30 points; forced, each
-// is steady.
-enum class Codec { none, mp3_32, opus_16, opus_16_hybrid, opus_16_celt };
-
-std::string opus_mode(Codec codec) {
-    return codec == Codec::opus_16_hybrid ? " --speech"
-           : codec == Codec::opus_16_celt ? " --music"
-                                          : "";
-}
-
-// The samples through a web stream's codec and back, by the Debian packages' tools.
-std::vector<uint8_t> through(Codec codec, const std::vector<uint8_t>& samples) {
-    if (codec == Codec::none) return samples;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("qv8_air_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string d = dir.string();
-    std::ofstream(d + "/in.raw", std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), long(samples.size()));
-    const std::string to_wav =
-        "sox -D -t u8 -r 12048 -c 1 " + d + "/in.raw -r 48000 -b 16 " + d + "/a.wav && ";
-    const std::string back = " && sox -D " + d + "/b.wav -t u8 -r 12048 -c 1 " + d + "/out.raw";
-    const std::string middle =
-        codec == Codec::mp3_32
-            ? "lame --quiet -b 32 " + d + "/a.wav " + d + "/a.mp3 && lame --quiet --decode " + d +
-                  "/a.mp3 " + d + "/b.wav"
-            : "opusenc --quiet --bitrate 16" + opus_mode(codec) + " " + d + "/a.wav " + d +
-                  "/a.opus && opusdec --quiet --rate 48000 " + d + "/a.opus " + d +
-                  "/b.wav 2>/dev/null";
-    std::vector<uint8_t> out;
-    if (std::system((to_wav + middle + back).c_str()) == 0) {
-        std::ifstream in(d + "/out.raw", std::ios::binary);
-        out.assign(std::istreambuf_iterator<char>(in), {});
-    } else {
-        std::fprintf(stderr, "codec tools failed (sox, lame, opus-tools)\n");
-    }
-    std::filesystem::remove_all(dir);
-    return out;
-}
 
 // What the monitor's detector finds: pictures, the first one's start against the true
 // first sync (line periods) and its lines.
