@@ -70,6 +70,7 @@ bool Audio::playback_open(int rate, std::string& error) {
     device_latency = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(2.0 * want.samples / rate));
     sounding_until = Clock::now();
+    held_since.reset();
     SDL_PauseAudioDevice(playback_device, 0);
     return true;
 }
@@ -89,8 +90,16 @@ size_t Audio::playback_pending() {
 }
 
 // SDL keeps the queue while the device is paused; the sound server plays out what it holds.
+// Nothing queued is heard while paused, so it all sounds that much later.
 void Audio::playback_pause(bool paused) {
-    if (playback_device != 0) SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
+    if (playback_device == 0) return;
+    SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
+    if (paused && !held_since) {
+        held_since = Clock::now();
+    } else if (!paused && held_since) {
+        sounding_until += Clock::now() - *held_since;
+        held_since.reset();
+    }
 }
 
 // A playback that ran to its end (nothing left in the queue) still has its last samples

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/host/sdl/sdl_capture.h"
@@ -38,6 +39,7 @@ class Audio {
     int playback_rate = 0;
     Clock::duration device_latency{}; // what the device's own buffer holds
     Clock::time_point sounding_until; // when what was written has been heard, at the earliest
+    std::optional<Clock::time_point> held_since; // the device paused since
     CaptureDevice capture_;
 };
 
