@@ -410,7 +410,8 @@ Beside beside(const ReadLine& line) {
 }
 
 // The lines within `reach` of line i of `read` in the same grid, nearest first: above,
-// below, two above...
+// below, two above... A line past the grid's end is an empty Beside, so the two lines next
+// to line i are always the first two.
 std::vector<Beside> lines_beside(const std::vector<ReadLine>& read, size_t i, size_t reach) {
     const ReadLine& own = read[i];
     const auto line = [&](size_t j) {
@@ -459,12 +460,14 @@ double agreeing_mean(std::span<const Vote> votes, double reference, double allow
     return weight > 0 ? sum / weight : reference;
 }
 
-// Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree
-// with its own reading (or the mended one). Below the FM threshold that reading is a poor
-// judge itself: there the neighbours are judged again, against that first mean (above
-// it, a second look only blurs fine detail).
+// Below the FM threshold, which a line this noisy is, its own reading is a poor judge of
+// which neighbours agree with it.
 constexpr double poor_judge_noise_hz = 70;
 
+// Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree
+// with its own reading (or the mended one). On a poorly judged line the neighbours are
+// judged again, against that first mean (on a cleaner line, a second look only blurs
+// fine detail).
 double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c) {
     const double hz = *own.tone(c);
     std::array<Vote, 1 + 2 * most_lines_each_side> votes;
