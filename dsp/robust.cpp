@@ -262,32 +262,39 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
 }
 
 // The noise's pull where the picture is: the band noise's power times how far band noise
-// correlates over one sample, the power measured span by span as the samples' power less
-// what stays coherent over a lag at which band noise no longer correlates (a steady tone
-// stays whole). A codec's error follows the tones it codes: in the picture it centres less
-// on the band than in the syncs, whose short tone it codes worse, so the syncs' pull
-// pushed the picture's tones off the centre (bright ones brighter). A tone that changes
-// within a span loses coherence too and counts as noise, so the median over spans errs
-// high, as the syncs' pull may: the smaller of the two is taken.
+// correlates over one sample, the power measured span by span over the lines' pictures
+// (silence around them would outvote them) as the samples' power less what stays coherent
+// over a lag at which band noise no longer correlates (a steady tone stays whole). A
+// codec's error follows the tones it codes: in the picture it centres less on the band
+// than in the syncs, whose short tone it codes worse, so the syncs' pull pushed the
+// picture's tones off the centre (bright ones brighter). A tone that changes within a span
+// loses coherence too and counts as noise, so the median over spans errs high, as the
+// syncs' pull may: the smaller of the two is taken.
 constexpr double pull_span_seconds = 0.004;
 
-double picture_pull(const Baseband& band, double cutoff_hz) {
+double picture_pull(const Baseband& band, double cutoff_hz, const std::vector<Grid>& grids,
+                    const std::vector<SyncEdges>& edges) {
     const double rate = band.rate;
     const auto lag = size_t(std::max(1L, std::lround(rate / (2 * cutoff_hz))));
     const auto span = size_t(pull_span_seconds * rate);
     const double turn = dsp::two_pi * cutoff_hz / rate;
     const double one_step = std::sin(turn) / turn;
     std::vector<double> pulls;
-    for (size_t from = 0; from + span + lag <= band.z.size(); from += span) {
-        double power = 0;
-        Complex lagged = 0;
-        for (size_t n = from; n < from + span; ++n) {
-            const Complex z = band.z[n];
-            power += std::norm(z);
-            lagged += Complex(band.z[n + lag]) * std::conj(z);
+    for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
+        const double picture_from = std::max(0.0, sync_end(grid, e, k));
+        const double next_sync = picture_from + grid.period - e.length;
+        const auto last = size_t(std::clamp(next_sync, 0.0, double(band.z.size())));
+        for (auto from = size_t(picture_from); from + span + lag <= last; from += span) {
+            double power = 0;
+            Complex lagged = 0;
+            for (size_t n = from; n < from + span; ++n) {
+                const Complex z = band.z[n];
+                power += std::norm(z);
+                lagged += Complex(band.z[n + lag]) * std::conj(z);
+            }
+            pulls.push_back(one_step * (power - std::abs(lagged)) / double(span));
         }
-        pulls.push_back(one_step * (power - std::abs(lagged)) / double(span));
-    }
+    });
     return pulls.empty() ? 0 : median(pulls);
 }
 
@@ -535,8 +542,8 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         if (found == bands.end()) {
             const Baseband b = baseband(samples, rate, sharpness.cutoff_hz, timing.shift);
             dsp::PulsePair turn(b.z, b.rate, centre_hz);
-            turn.leave_out(
-                std::min(noise_step(turn, grids, edges), picture_pull(b, sharpness.cutoff_hz)));
+            turn.leave_out(std::min(noise_step(turn, grids, edges),
+                                    picture_pull(b, sharpness.cutoff_hz, grids, edges)));
             found = bands.emplace(sharpness.cutoff_hz, std::move(turn)).first;
         }
         return found->second;

@@ -11,7 +11,7 @@ heard = array.array("d", (b - 128 for b in open(sys.argv[1], "rb").read()))
 sent = array.array("d", (b - 128 for b in open(sys.argv[2], "rb").read()))
 chunk = sent[-RATE // 10:]
 chunk_norm = math.sqrt(sum(x * x for x in chunk))
-silent_from = max(i for i, x in enumerate(heard) if abs(x) > 3) + 1
+silent_from = max((i for i, x in enumerate(heard) if abs(x) > 3), default=-1) + 1
 best = 0.0
 for at in range(max(0, silent_from - 3 * RATE), silent_from - len(chunk) + 1, 2):
     part = heard[at:at + len(chunk)]

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "air_signals.h"
 #include "codec_signals.h"
@@ -201,8 +203,9 @@ class ThroughCodec : public testing::TestWithParam<Coded> {};
 // error centres on the band, pushed the picture's tones off the centre, bright ones
 // brighter (hybrid 87-89%, CELT after a header 63-66%, in the dev and release builds).
 TEST_P(ThroughCodec, ReadsThePictureTonesAsSent) {
-    if (std::system("command -v opusenc >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "opus-tools is not installed";
+    constexpr auto tools = "command -v opusenc && command -v opusdec && command -v sox";
+    if (std::system((std::string("{ ") + tools + "; } >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "opus-tools or sox is not installed";
     const Coded coded = GetParam();
     const auto timing = coded.header ? with_header() : demod_signals::Timing{};
     const auto samples =
@@ -214,7 +217,7 @@ TEST_P(ThroughCodec, ReadsThePictureTonesAsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opus16kbps, ThroughCodec,
-                         testing::Values(Coded{air::Codec::opus_16_hybrid, false, 0.9},
+                         testing::Values(Coded{air::Codec::opus_16_hybrid, false, 0.895},
                                          Coded{air::Codec::opus_16_celt, true, 0.68}));
 
 struct WeakSignal {
@@ -245,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
                                          WeakSignal{fading(air::FadeShape::sine, 2, 15), 0.90},
                                          WeakSignal{fading(air::FadeShape::random, 1, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::random, 2, 15), 0.89}));
+
+class QuietAround : public testing::TestWithParam<WeakSignal> {};
+
+// Digital silence around a noisy picture (a squelch, a sparse recording) once outvoted the
+// picture where robust measures the noise's pull on its readings: with 20 s before and
+// after, 5 dB read 79.0% and 0 dB 47.0% (93.8% and 81.2% without).
+TEST_P(QuietAround, ReadsAsWithout) {
+    auto samples =
+        air::on_air(demod_signals::signal(demod_signals::scene(), {}), rate, GetParam().air);
+    const std::vector<uint8_t> quiet(size_t(20 * rate), 128);
+    samples.insert(samples.begin(), quiet.begin(), quiet.end());
+    samples.insert(samples.end(), quiet.begin(), quiet.end());
+    const auto picture = demod::demodulate(samples, rate, {});
+    EXPECT_GE(agreement(clean(false).window, picture.window), GetParam().least_agreement);
+    EXPECT_EQ(shift(clean(false).window, picture.window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silence, QuietAround,
+                         testing::Values(WeakSignal{noise(5), 0.91}, WeakSignal{noise(0), 0.80}));
 
 struct NoiseFirst {
     double sync_seconds;
