@@ -50,6 +50,11 @@ inline double sync_end(const Grid& grid, const SyncEdges& edges, int k) {
     return grid.time(k) + edges.end;
 }
 
+// Where the sync after line k's begins: line k's picture lies between the two.
+inline double next_sync_start(const Grid& grid, const SyncEdges& edges, int k) {
+    return sync_end(grid, edges, k) + grid.period - edges.length;
+}
+
 // Where the first line's sync begins.
 inline double picture_start(const Grid& grid, const SyncEdges& edges) {
     return sync_end(grid, edges, grid.first) - edges.length;

@@ -89,7 +89,7 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
     const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = sync_end(grid, edges, k);
     const double start = classic_line_start(turn, end_of_sync, edges.length, clock);
-    const double next_sync = end_of_sync + grid.period - edges.length;
+    const double next_sync = next_sync_start(grid, edges, k);
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
     const double aperture = sharpness.aperture_pixels * pixel;
     const auto edges_between =

@@ -281,10 +281,10 @@ double picture_pull(const Baseband& band, double cutoff_hz, const std::vector<Gr
     const double one_step = std::sin(turn) / turn;
     std::vector<double> pulls;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        const double picture_from = std::max(0.0, sync_end(grid, e, k));
-        const double next_sync = picture_from + grid.period - e.length;
-        const auto last = size_t(std::clamp(next_sync, 0.0, double(band.z.size())));
-        for (auto from = size_t(picture_from); from + span + lag <= last; from += span) {
+        const double end = double(band.z.size());
+        const auto first = size_t(std::clamp(sync_end(grid, e, k), 0.0, end));
+        const auto last = size_t(std::clamp(next_sync_start(grid, e, k), 0.0, end));
+        for (size_t from = first; from + span + lag <= last; from += span) {
             double power = 0;
             Complex lagged = 0;
             for (size_t n = from; n < from + span; ++n) {
@@ -377,6 +377,7 @@ std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
 // A line as read, before it is painted.
 struct ReadLine {
     const Grid* grid;
+    const SyncEdges* edges;
     int k;
     double sync_at; // where its sync ends, in input samples
     bool paints;    // by this stretch
@@ -569,7 +570,7 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     std::vector<ReadLine> read;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
         const double sync_at = sync_end(grid, e, k) / timing.narrow.rate * rate;
-        read.push_back({&grid, k, sync_at, stretch.paints(sync_at, line_seconds * rate / 2)});
+        read.push_back({&grid, &e, k, sync_at, stretch.paints(sync_at, line_seconds * rate / 2)});
     });
     for (size_t i = 0; i < read.size(); ++i) {
         constexpr auto reach = size_t(most_lines_each_side);
@@ -577,10 +578,9 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         for (size_t j = i > reach ? i - reach : 0; j <= i + reach && j < read.size(); ++j)
             needed |= read[j].paints;
         if (!needed) continue;
-        const Grid& grid = *read[i].grid;
-        const SyncEdges& e = edges[size_t(&grid - grids.data())];
-        read[i].noise_hz = line_noise_hz(grid, e, read[i].k);
-        read[i].tones = read_line(reading_for(read[i].noise_hz), grid, e, read[i].k);
+        ReadLine& r = read[i];
+        r.noise_hz = line_noise_hz(*r.grid, *r.edges, r.k);
+        r.tones = read_line(reading_for(r.noise_hz), *r.grid, *r.edges, r.k);
     }
     const auto smoothed = across_lines(read);
     for (size_t i = 0; i < read.size(); ++i) {
