@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "dsp/tone_peak.h"
+
 namespace demod {
 namespace {
 
@@ -14,13 +16,19 @@ constexpr Sharpness sharpness_steps[] = {
     sharp,
     {22, 700, 4, false, 100, 1},
     {40, 700, 6, false, 150, 2},
-    {70, 650, 8, false, 150, 3},
-    {110, 600, 10, false, 200, 5},
-    {1e9, 600, 10, false, 200, 6},
+    {70, 650, 8, false, 150, 3, true},
+    {110, 600, 10, false, 200, 5, true},
+    {1e9, 600, 10, false, 200, 6, true},
 };
 static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
 static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
     return s.lines_each_side <= most_lines_each_side;
+}));
+// A band is made once for its cutoff, and kept whole only for reading peaks.
+static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
+    return std::ranges::all_of(sharpness_steps, [&](const Sharpness& t) {
+        return s.cutoff_hz != t.cutoff_hz || s.peak == t.peak;
+    });
 }));
 
 // The band's own filter blurs a hard edge over about this much on each side.
@@ -92,17 +100,20 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
     const double next_sync = next_sync_start(grid, edges, k);
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
     const double aperture = sharpness.aperture_pixels * pixel;
+    const Scan scan{start - aperture, painted_until + aperture, aperture, pixel / 2};
     const auto edges_between =
-        sharpness.edge_hz > 0
-            ? hard_edges(turn, {start - aperture, painted_until + aperture, aperture, pixel / 2},
-                         sharpness.edge_hz)
-            : std::vector<double>{};
+        sharpness.edge_hz > 0 ? hard_edges(turn, scan, sharpness.edge_hz) : std::vector<double>{};
+    const std::optional<dsp::TonePeak> peak =
+        sharpness.peak
+            ? std::optional<dsp::TonePeak>(std::in_place, reading.band, rate, centre_hz,
+                                           sharpness.cutoff_hz, aperture, scan.from, scan.to)
+            : std::nullopt;
     // The tone a pixel centred at `centre` shows, free of clock error.
     const auto tone_at = [&](double centre) -> std::optional<double> {
         if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
         const auto [from, to] =
             average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
-        const auto hz = turn.frequency(from, to);
+        const auto hz = peak ? peak->frequency(from, to) : turn.frequency(from, to);
         return hz ? std::optional(*hz * clock) : std::nullopt;
     };
     LineTones tones;

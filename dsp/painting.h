@@ -1,8 +1,10 @@
 // Painting the robust demodulator's picture: each line's pixels read from the baseband,
 // with the sharpness the noise allows, where and as the classic decoder paints them.
 #pragma once
+#include <complex>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "dsp/classic_reading.h"
@@ -20,6 +22,7 @@ struct Sharpness {
     bool steps = false;      // hard edges as steps, as the classic decoder paints them
     double edge_hz = 0;      // a jump this large along the line bounds the averages
     int lines_each_side = 0; // lines above and below that share a pixel where they agree
+    bool peak = false;       // pixels read as their span's strongest tone (tone_peak.h)
 };
 
 const Sharpness& sharpness_for(double noise_hz);
@@ -31,6 +34,7 @@ constexpr int most_lines_each_side = 6;
 // sharpness for the noise and how the classic decoder would read the tones.
 struct Reading {
     const dsp::PulsePair& turn;
+    std::span<const std::complex<float>> band; // the baseband turn was made from
     Settings settings;
     const Sharpness& sharpness;
     ClassicReading classic;

@@ -8,8 +8,9 @@
 // (painting.h); on weak lines each pixel also takes in the lines above and below where they
 // agree with it within the noise (their noise is their own, their picture nearly the
 // same). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
-// with the noise's own part of the products, measured in the syncs, taken out of it; it
-// is read and painted as the classic decoder would (classic_reading.h). Before anything is
+// with the noise's own part of the products, measured in the syncs, taken out of it, or
+// on a line below the FM threshold from its span's strongest tone (tone_peak.h); it is
+// read and painted as the classic decoder would (classic_reading.h). Before anything is
 // read, steady carriers are taken out (carriers.h) and the mistuning measured and mixed
 // away (tuning.h); a calibration header is recognised, and a fade read line by line.
 #include "dsp/robust.h"
@@ -374,6 +375,13 @@ std::vector<double> carriers_in(std::span<const uint8_t> samples, double rate) {
     return carriers;
 }
 
+// A band the picture is read from, at one sharpness's cutoff: its pulse pairs, and the
+// baseband itself where the sharpness reads pixels by their peak (else empty).
+struct Band {
+    Baseband baseband;
+    dsp::PulsePair turn;
+};
+
 // A line as read, before it is painted.
 struct ReadLine {
     const Grid* grid;
@@ -537,15 +545,16 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     if (without_noise_ends(grids, tone))
         tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     // The picture's band for each sharpness its lines ask for, made when first asked.
-    std::map<double, dsp::PulsePair> bands;
-    const auto band_for = [&](const Sharpness& sharpness) -> const dsp::PulsePair& {
+    std::map<double, Band> bands;
+    const auto band_for = [&](const Sharpness& sharpness) -> const Band& {
         auto found = bands.find(sharpness.cutoff_hz);
         if (found == bands.end()) {
-            const Baseband b = baseband(samples, rate, sharpness.cutoff_hz, timing.shift);
+            Baseband b = baseband(samples, rate, sharpness.cutoff_hz, timing.shift);
             dsp::PulsePair turn(b.z, b.rate, centre_hz);
             turn.leave_out(std::min(noise_step(turn, grids, edges),
                                     picture_pull(b, sharpness.cutoff_hz, grids, edges)));
-            found = bands.emplace(sharpness.cutoff_hz, std::move(turn)).first;
+            if (!sharpness.peak) b.z = {};
+            found = bands.emplace(sharpness.cutoff_hz, Band{std::move(b), std::move(turn)}).first;
         }
         return found->second;
     };
@@ -556,7 +565,8 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     };
     const auto reading_for = [&](double line_noise) {
         const Sharpness& sharpness = sharpness_for(line_noise);
-        return Reading{band_for(sharpness), settings, sharpness, {tone.amplitude, rate}};
+        const Band& band = band_for(sharpness);
+        return Reading{band.turn, band.baseband.z, settings, sharpness, {tone.amplitude, rate}};
     };
     // Line positions as the classic decoder counts them: each sync moves one position down
     // (the first line sync to the second position), and after the last position the

@@ -202,6 +202,9 @@ class ThroughCodec : public testing::TestWithParam<Coded> {};
 // follows the tones it codes: the noise's pull measured in the syncs alone, where the
 // error centres on the band, pushed the picture's tones off the centre, bright ones
 // brighter (hybrid 87-89%, CELT after a header 63-66%, in the dev and release builds).
+// The codec leaves as much error in the band as white noise at 4 dB (hybrid) or -1 dB
+// (CELT), below the FM threshold for the pulse pair (hybrid 89-90%, CELT 71-73%), not for
+// the spans' strongest tones (tone_peak.h).
 TEST_P(ThroughCodec, ReadsThePictureTonesAsSent) {
     constexpr auto tools = "command -v opusenc && command -v opusdec && command -v sox";
     if (std::system((std::string("{ ") + tools + "; } >/dev/null 2>&1").c_str()) != 0)
@@ -217,8 +220,9 @@ TEST_P(ThroughCodec, ReadsThePictureTonesAsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opus16kbps, ThroughCodec,
-                         testing::Values(Coded{air::Codec::opus_16_hybrid, false, 0.895},
-                                         Coded{air::Codec::opus_16_celt, true, 0.68}));
+                         testing::Values(Coded{air::Codec::opus_16_hybrid, false, 0.92},
+                                         Coded{air::Codec::opus_16_celt, true, 0.75},
+                                         Coded{air::Codec::opus_16_celt, false, 0.80}));
 
 struct WeakSignal {
     air::Impairments air;
@@ -248,6 +252,16 @@ INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
                                          WeakSignal{fading(air::FadeShape::sine, 2, 15), 0.90},
                                          WeakSignal{fading(air::FadeShape::random, 1, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::random, 2, 15), 0.89}));
+
+// Below the FM threshold noise throws about the phase steps the pulse-pair estimator sums,
+// and clicks pull its mean far off: weak lines read so gave 83.9% at 0 dB, and 77.7% and
+// 83.8% through slow fades 20 dB deep at 15 dB, where their pixels are now read as their
+// spans' strongest tones.
+INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
+                         testing::Values(WeakSignal{noise(0), 0.90},
+                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.86},
+                                         WeakSignal{fading(air::FadeShape::random, 0.2, 15),
+                                                    0.87}));
 
 class QuietAround : public testing::TestWithParam<WeakSignal> {};
 

@@ -1,4 +1,5 @@
-// The pulse-pair frequency estimator against known tones, noise, and its limits.
+// The pulse-pair frequency estimator and the strongest tone of a span, against known
+// tones, noise, and their limits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "dsp/fir.h"
 #include "dsp/oscillator.h"
 #include "dsp/pulse_pair.h"
+#include "dsp/tone_peak.h"
 
 namespace {
 
@@ -107,6 +109,61 @@ TEST(PulsePair, ReadsNothingOutsideTheSignalOrWithoutATone) {
     EXPECT_EQ(empty.size(), 1u);
     EXPECT_FALSE(empty.frequency(0, 0));
     EXPECT_EQ(empty.step(0), 0.0);
+}
+
+constexpr double peak_reach_hz = 600;
+
+class PeakOfKnownTone : public testing::TestWithParam<double> {};
+
+// Between comb frequencies too, over spans as short as a weak line's pixels average.
+TEST_P(PeakOfKnownTone, ReadsItsFrequency) {
+    const auto z = baseband_tone(GetParam(), 1000);
+    const dsp::TonePeak peak(z, rate, centre_hz, peak_reach_hz, 40, 100, 900);
+    for (const auto& [u0, u1] : {std::pair{100.0, 140.0}, {300.0, 330.0}, {400.25, 421.75}})
+        EXPECT_NEAR(peak.frequency(u0, u1).value(), GetParam(), 3) << u0 << ".." << u1;
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureTones, PeakOfKnownTone,
+                         testing::Values(1200, 1500, 1583, 1750, 1900, 2222, 2300));
+
+// Below the FM threshold (3 dB in the band, over 30 samples) a span's strongest tone reads
+// a steady tone within two levels far more often than the pulse pair, even with the
+// noise's part left out of that.
+TEST(TonePeak, ReadsAWeakToneMoreOftenThanThePulsePair) {
+    const double hz = 1900;
+    const Noisy noisy = noisy_tone(hz, 3);
+    const dsp::PulsePair noise_only(noisy.noise, rate, centre_hz);
+    dsp::PulsePair turn(noisy.tone_and_noise, rate, centre_hz);
+    turn.leave_out(noise_only.turned(0, double(noise_only.size() - 1)).real() /
+                   double(noise_only.size() - 1));
+    const double end = double(turn.size() - 1);
+    const dsp::TonePeak peak(noisy.tone_and_noise, rate, centre_hz, peak_reach_hz, 30, 0, end);
+    int spans = 0, peak_near = 0, pair_near = 0;
+    for (double u = 0; u + 30 <= end; u += 30, ++spans) {
+        peak_near += std::abs(peak.frequency(u, u + 30).value() - hz) <= 25;
+        const auto pair = turn.frequency(u, u + 30);
+        pair_near += pair && std::abs(*pair - hz) <= 25;
+    }
+    EXPECT_GT(peak_near, spans / 4);
+    EXPECT_GT(peak_near, pair_near * 7 / 5) << pair_near; // measured: 613 against 386
+}
+
+TEST(TonePeak, ReadsNothingOutsideItsStretch) {
+    const auto z = baseband_tone(1500, 100);
+    const dsp::TonePeak peak(z, rate, centre_hz, peak_reach_hz, 30, 10, 90);
+    EXPECT_FALSE(peak.frequency(9.5, 20));
+    EXPECT_FALSE(peak.frequency(80, 90.5));
+    EXPECT_FALSE(peak.frequency(20, 20));
+    EXPECT_FALSE(peak.frequency(20, 50.5)) << "longer than the longest span";
+    EXPECT_TRUE(peak.frequency(60, 90));
+    const dsp::TonePeak past_the_end(z, rate, centre_hz, peak_reach_hz, 30, 50, 500);
+    EXPECT_TRUE(past_the_end.frequency(70, 100));
+    EXPECT_FALSE(past_the_end.frequency(70, 100.5));
+    const std::vector<std::complex<float>> silence(100);
+    EXPECT_FALSE(
+        dsp::TonePeak(silence, rate, centre_hz, peak_reach_hz, 30, 0, 99).frequency(0, 30));
+    const dsp::TonePeak empty({}, rate, centre_hz, peak_reach_hz, 30, 0, 10);
+    EXPECT_FALSE(empty.frequency(0, 1));
 }
 
 } // namespace
