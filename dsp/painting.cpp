@@ -87,7 +87,8 @@ const Sharpness& sharpness_for(double noise_hz) {
     return sharpness_steps[std::size(sharpness_steps) - 1];
 }
 
-LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k) {
+LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k,
+                    LineSpectra& spectra) {
     const dsp::PulsePair& turn = reading.turn;
     const double rate = turn.rate();
     const Sharpness& sharpness = reading.sharpness;
@@ -108,12 +109,22 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
             ? std::optional<dsp::TonePeak>(std::in_place, reading.band, rate, centre_hz,
                                            sharpness.cutoff_hz, aperture, scan.from, scan.to)
             : std::nullopt;
+    spectra = {peak ? peak->comb() : dsp::Comb{}, clock, {}, {}};
     // The tone a pixel centred at `centre` shows, free of clock error.
     const auto tone_at = [&](double centre) -> std::optional<double> {
+        const size_t column = spectra.powers.size();
+        spectra.powers.resize(column + spectra.comb.size);
+        spectra.read.push_back(false);
         if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
         const auto [from, to] =
             average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
-        const auto hz = peak ? peak->frequency(from, to) : turn.frequency(from, to);
+        if (peak) {
+            const std::span<float> power(&spectra.powers[column], spectra.comb.size);
+            if (!peak->spectrum(from, to, power)) return std::nullopt;
+            spectra.read.back() = true;
+            return spectra.comb.peak(power) * clock;
+        }
+        const auto hz = turn.frequency(from, to);
         return hz ? std::optional(*hz * clock) : std::nullopt;
     };
     LineTones tones;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/classic_reading.h"
+#include "dsp/tone_peak.h"
 
 namespace demod {
 
@@ -43,8 +44,24 @@ struct Reading {
 // A line's tones, one per column (free of clock error; none: past the line's end or unread).
 using LineTones = std::vector<std::optional<double>>;
 
-// The tones of line `k` of `grid`.
-LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k);
+// A line read by its spans' strongest tones: each column's spectrum, so that lines that
+// agree can add theirs up.
+struct LineSpectra {
+    dsp::Comb comb;
+    double clock = 1;          // the clock error the line's tones are free of
+    std::vector<float> powers; // comb.size a column
+    std::vector<bool> read;    // whether a column's are
+
+    // Column c's spectrum; empty where there is none.
+    std::span<const float> column(size_t c) const {
+        return c < read.size() && read[c] ? std::span(&powers[c * comb.size], comb.size)
+                                          : std::span<const float>{};
+    }
+};
+
+// The tones of line `k` of `grid`, and where its sharpness reads peaks, their spectra.
+LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& edges, int k,
+                    LineSpectra& spectra);
 
 // Paints a line's tones at line position `position` of `window`, two rows as the classic
 // decoder does.

@@ -391,6 +391,7 @@ struct ReadLine {
     bool paints;    // by this stretch
     double noise_hz = 0;
     LineTones tones = {};
+    LineSpectra spectra = {};
 };
 
 // Each line's noise is its own, but the lines above and below show nearly the same pixels:
@@ -413,6 +414,7 @@ struct Beside {
     const LineTones* tones = nullptr;
     double noise_hz = 0;
     double weight = 0;
+    const LineSpectra* spectra = nullptr;
 
     std::optional<double> tone(size_t c) const {
         return tones && c < tones->size() ? (*tones)[c] : std::nullopt;
@@ -422,7 +424,7 @@ struct Beside {
 Beside beside(const ReadLine& line) {
     constexpr double least_noise_hz = 1; // a clean line's noise may measure 0
     const double noise = std::max(line.noise_hz, least_noise_hz);
-    return {&line.tones, line.noise_hz, 1 / (noise * noise)};
+    return {&line.tones, line.noise_hz, 1 / (noise * noise), &line.spectra};
 }
 
 // The lines within `reach` of line i of `read` in the same grid, nearest first: above,
@@ -480,10 +482,34 @@ double agreeing_mean(std::span<const Vote> votes, double reference, double allow
 // which neighbours agree with it.
 constexpr double poor_judge_noise_hz = 70;
 
+// Below the FM threshold a line's own spectrum now and then peaks at noise, which a mean
+// of the readings takes in; the sum of the spectra of several lines that share the tone
+// still peaks at it. Where own was read by its spans' strongest tones: the peak of column
+// c's spectra summed over own and the neighbours whose readings are within `allowed` of
+// `reference` (each spectrum as its shape, in which a clean line's peak stands out more).
+std::optional<double> summed_peak(const Beside& own, const std::vector<Beside>& near, size_t c,
+                                  double reference, double allowed) {
+    const dsp::Comb& comb = own.spectra->comb;
+    if (own.spectra->column(c).empty()) return std::nullopt;
+    std::array<float, dsp::Comb::most> whole{};
+    const std::span<float> sum(whole.data(), comb.size);
+    const auto add = [&](const Beside& line) {
+        const auto tone = line.tone(c);
+        if (!tone || std::abs(*tone - reference) > allowed || line.spectra->comb != comb) return;
+        const auto power = line.spectra->column(c);
+        for (size_t i = 0; i < power.size(); ++i)
+            sum[i] += power[i];
+    };
+    add(own);
+    for (const Beside& line : near)
+        if (line.tones) add(line);
+    return comb.peak(sum) * own.spectra->clock;
+}
+
 // Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree
 // with its own reading (or the mended one). On a poorly judged line the neighbours are
 // judged again, against that first mean (on a cleaner line, a second look only blurs
-// fine detail).
+// fine detail), and the tone is the peak of the spectra of those that agree.
 double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c) {
     const double hz = *own.tone(c);
     std::array<Vote, 1 + 2 * most_lines_each_side> votes;
@@ -495,7 +521,9 @@ double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c)
     const double allowed = agree_noise * own.noise_hz;
     const double first =
         agreeing_mean(all, click_mended(own, near[0], near[1], c).value_or(hz), allowed);
-    return own.noise_hz > poor_judge_noise_hz ? agreeing_mean(all, first, allowed) : first;
+    if (own.noise_hz <= poor_judge_noise_hz) return first;
+    const double mean = agreeing_mean(all, first, allowed);
+    return summed_peak(own, near, c, mean, allowed).value_or(mean);
 }
 
 std::vector<LineTones> across_lines(const std::vector<ReadLine>& read) {
@@ -590,7 +618,7 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
         if (!needed) continue;
         ReadLine& r = read[i];
         r.noise_hz = line_noise_hz(*r.grid, *r.edges, r.k);
-        r.tones = read_line(reading_for(r.noise_hz), *r.grid, *r.edges, r.k);
+        r.tones = read_line(reading_for(r.noise_hz), *r.grid, *r.edges, r.k, r.spectra);
     }
     const auto smoothed = across_lines(read);
     for (size_t i = 0; i < read.size(); ++i) {

@@ -11,56 +11,68 @@ namespace {
 // Comb frequencies this many to the half-width of the longest span's spectral peak (rate /
 // span: 400 Hz over 30 samples at 12 kHz), so that the parabola through the three around
 // the peak places it within a few hertz; and one past the reach on either side, so that a
-// tone within it has a comb frequency on either side.
+// tone within it has a comb frequency on either side. (Spans long enough to ask for more
+// than Comb::most are read more coarsely.)
 constexpr double combs_in_peak = 5;
 
 } // namespace
 
+double Comb::peak(std::span<const float> power) const {
+    const auto top = size_t(std::max_element(power.begin(), power.end()) - power.begin());
+    double offset = 0;
+    if (top > 0 && top + 1 < power.size()) {
+        const double before = std::sqrt(power[top - 1]), peak = std::sqrt(power[top]),
+                     after = std::sqrt(power[top + 1]);
+        const double bend = before - 2 * peak + after;
+        if (bend < 0) offset = (before - after) / (2 * bend);
+    }
+    return centre_hz + low_hz + (double(top) + offset) * step_hz;
+}
+
 TonePeak::TonePeak(std::span<const std::complex<float>> z, double rate, double centre_hz,
                    double reach_hz, double longest, double from, double to)
-    : centre_hz_(centre_hz), longest_(longest), step_hz_(rate / longest / combs_in_peak),
-      low_hz_(-reach_hz - step_hz_), combs_(size_t(std::ceil(2 * reach_hz / step_hz_)) + 3),
-      first_(size_t(std::clamp(std::floor(from), 0.0, double(z.size())))),
+    : longest_(longest), first_(size_t(std::clamp(std::floor(from), 0.0, double(z.size())))),
       length_(size_t(std::clamp(std::ceil(to) + 1, double(first_ + 1), double(z.size() + 1))) -
               first_) {
+    const double step = std::max(rate / longest / combs_in_peak, 2 * reach_hz / (Comb::most - 3));
+    comb_ = {centre_hz, -reach_hz - step, step, size_t(std::ceil(2 * reach_hz / step)) + 3};
     // sums_[c * length_ + i]: the first i samples of the stretch mixed down by comb c
-    sums_.assign(combs_ * length_, 0);
-    for (size_t c = 0; c < combs_; ++c) {
-        Phasor<double> down(-(low_hz_ + double(c) * step_hz_), rate);
-        std::complex<double>* sum = &sums_[c * length_];
+    sums_ = std::make_unique_for_overwrite<std::complex<float>[]>(comb_.size * length_);
+    for (size_t c = 0; c < comb_.size; ++c) {
+        Phasor<float> down(-(comb_.low_hz + double(c) * step), rate);
+        std::complex<float>* sum = &sums_[c * length_];
+        sum[0] = 0;
         for (size_t i = 1; i < length_; ++i) {
-            sum[i] = sum[i - 1] + down.mix(std::complex<double>(z[first_ + i - 1]));
+            sum[i] = sum[i - 1] + down.mix(z[first_ + i - 1]);
             if (i % level_steps == 0) down.keep_level();
         }
     }
 }
 
-std::complex<double> TonePeak::at(size_t comb, double u) const {
+std::complex<float> TonePeak::at(size_t comb, double u) const {
     const double local = u - double(first_);
     const auto i = std::min(size_t(local), length_ - 1);
-    const std::complex<double>* sum = &sums_[comb * length_];
-    return i + 1 < length_ ? sum[i] + (local - double(i)) * (sum[i + 1] - sum[i]) : sum[i];
+    const std::complex<float>* sum = &sums_[comb * length_];
+    return i + 1 < length_ ? sum[i] + float(local - double(i)) * (sum[i + 1] - sum[i]) : sum[i];
 }
 
-std::optional<double> TonePeak::frequency(double u0, double u1) const {
+bool TonePeak::spectrum(double u0, double u1, std::span<float> power) const {
     // a span of `longest` may round over it
     if (u0 < double(first_) || u1 > double(first_ + length_ - 1) || u1 <= u0 ||
         u1 - u0 > longest_ * (1 + 1e-9))
-        return std::nullopt;
-    size_t top = 0;
-    double most = 0;
-    for (size_t c = 0; c < combs_; ++c)
-        if (const double p = power(c, u0, u1); p > most) top = c, most = p;
-    if (most == 0) return std::nullopt;
-    // the parabola through the spectrum's sizes around its peak
-    double offset = 0;
-    if (top > 0 && top + 1 < combs_) {
-        const double before = std::sqrt(power(top - 1, u0, u1)), peak = std::sqrt(most),
-                     after = std::sqrt(power(top + 1, u0, u1));
-        const double bend = before - 2 * peak + after;
-        if (bend < 0) offset = (before - after) / (2 * bend);
-    }
-    return centre_hz_ + low_hz_ + (double(top) + offset) * step_hz_;
+        return false;
+    double total = 0;
+    for (size_t c = 0; c < comb_.size; ++c)
+        total += power[c] = float(std::norm(at(c, u1) - at(c, u0)));
+    if (total == 0) return false;
+    for (size_t c = 0; c < comb_.size; ++c)
+        power[c] = float(power[c] / total);
+    return true;
+}
+
+std::optional<double> TonePeak::frequency(double u0, double u1) const {
+    std::vector<float> power(comb_.size);
+    return spectrum(u0, u1, power) ? std::optional(comb_.peak(power)) : std::nullopt;
 }
 
 } // namespace dsp

@@ -10,11 +10,28 @@
 // reading then costs a look-up per comb frequency, however long its span.
 #pragma once
 #include <complex>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace dsp {
+
+// The frequencies a TonePeak reads a span's spectrum at: `size` of them (at most `most`),
+// `step_hz` apart from centre_hz + low_hz.
+struct Comb {
+    static constexpr size_t most = 32;
+    double centre_hz = 0;
+    double low_hz = 0;
+    double step_hz = 0;
+    size_t size = 0;
+
+    // The strongest tone of a spectrum on the comb (or of a sum of them), in Hz: its
+    // largest power, placed between comb frequencies by the parabola through the sizes
+    // around it.
+    double peak(std::span<const float> power) const;
+    bool operator==(const Comb&) const = default;
+};
 
 class TonePeak {
   public:
@@ -23,25 +40,28 @@ class TonePeak {
     TonePeak(std::span<const std::complex<float>> z, double rate, double centre_hz, double reach_hz,
              double longest, double from, double to);
 
-    // The strongest tone from u0 to u1 (samples, fractions read between samples along
-    // straight lines), in Hz; nothing for a span not within the stretch or too long, or
-    // where all is silent.
+    const Comb& comb() const { return comb_; }
+
+    // The power from u0 to u1 (samples, fractions read between samples along straight
+    // lines) at each comb frequency, as shares of their sum: the spectrum's shape, in which
+    // a clean span's peak stands out more than a noisy one's. Written to `power` (comb().size
+    // of them); false, leaving nothing of use there, for a span not within the stretch or
+    // too long, or where all is silent.
+    bool spectrum(double u0, double u1, std::span<float> power) const;
+
+    // The strongest tone from u0 to u1, in Hz; nothing where spectrum() has none.
     std::optional<double> frequency(double u0, double u1) const;
 
   private:
-    std::complex<double> at(size_t comb, double u) const;
-    double power(size_t comb, double u0, double u1) const {
-        return std::norm(at(comb, u1) - at(comb, u0));
-    }
+    std::complex<float> at(size_t comb, double u) const;
 
-    double centre_hz_;
+    Comb comb_;
     double longest_;
-    double step_hz_;
-    double low_hz_;
-    size_t combs_;
     size_t first_;
     size_t length_;
-    std::vector<std::complex<double>> sums_; // comb frequency by comb frequency
+    // comb frequency by comb frequency; in float, as the baseband, which halves the
+    // memory a line's sums take and the time to fill it
+    std::unique_ptr<std::complex<float>[]> sums_;
 };
 
 } // namespace dsp

@@ -256,12 +256,14 @@ INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
 // Below the FM threshold noise throws about the phase steps the pulse-pair estimator sums,
 // and clicks pull its mean far off: weak lines read so gave 83.9% at 0 dB, and 77.7% and
 // 83.8% through slow fades 20 dB deep at 15 dB, where their pixels are now read as their
-// spans' strongest tones.
+// spans' strongest tones; read from one line's spectrum, whose peak noise now and then
+// moves, with the mean then taken over the lines that agree, those fades gave 88.0% and
+// 89.6% and a fade at 1 Hz 91.3%, where the agreeing lines' spectra are now summed first.
 INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
                          testing::Values(WeakSignal{noise(0), 0.90},
-                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.86},
-                                         WeakSignal{fading(air::FadeShape::random, 0.2, 15),
-                                                    0.87}));
+                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.895},
+                                         WeakSignal{fading(air::FadeShape::random, 0.2, 15), 0.91},
+                                         WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.92}));
 
 class QuietAround : public testing::TestWithParam<WeakSignal> {};
 
