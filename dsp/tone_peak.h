@@ -2,10 +2,11 @@
 // frequencies, its peak placed between them by a parabola, the maximum-likelihood reading
 // of one tone in white noise. Below the FM threshold noise throws about the phase steps
 // the pulse-pair estimator sums, and a few wild steps (clicks) pull its mean far off; the
-// span's spectrum still peaks near the tone. On a steady tone in band noise, over the 10
-// pixels a weak line averages, it reads within 25 Hz 57% of the time at 0 dB where the
-// pulse pair does 42%, 30% against 15% at -5 dB, with a tenth of the spread. Above the
-// threshold the pulse pair, with the noise's pull taken out, reads as well or better.
+// span's spectrum still peaks near the tone. On a steady tone in noise 6 kHz wide, over
+// the 10 pixels a weak line averages, it reads within 25 Hz 57% of the time at 0 dB SNR
+// where the pulse pair does 42%, 30% against 15% at -5 dB, with a tenth of the spread.
+// Above the threshold the pulse pair, with the noise's pull taken out, reads as well or
+// better.
 // Written here because it is a few running sums, built for one line at a time: each
 // reading then costs a look-up per comb frequency, however long its span.
 #pragma once
