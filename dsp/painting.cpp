@@ -24,7 +24,8 @@ static_assert(lowest_rate >= 2 * (centre_hz + sharp.cutoff_hz));
 static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
     return s.lines_each_side <= most_lines_each_side;
 }));
-// A band is made once for its cutoff, and kept whole only for reading peaks.
+// A band is made once a cutoff and keeps its baseband only for a sharpness that reads
+// peaks, so sharpnesses that share a cutoff must agree on that.
 static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
     return std::ranges::all_of(sharpness_steps, [&](const Sharpness& t) {
         return s.cutoff_hz != t.cutoff_hz || s.peak == t.peak;

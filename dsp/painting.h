@@ -31,11 +31,12 @@ const Sharpness& sharpness_for(double noise_hz);
 // The most lines_each_side of any sharpness.
 constexpr int most_lines_each_side = 6;
 
-// How the picture is read: its baseband's pulse pairs, the decoder's settings, the
-// sharpness for the noise and how the classic decoder would read the tones.
+// How the picture is read: its baseband's pulse pairs (and the baseband, where the
+// sharpness reads peaks), the decoder's settings, the sharpness for the noise and how the
+// classic decoder would read the tones.
 struct Reading {
     const dsp::PulsePair& turn;
-    std::span<const std::complex<float>> band; // the baseband turn was made from
+    std::span<const std::complex<float>> band; // turn's baseband; empty unless sharpness.peak
     Settings settings;
     const Sharpness& sharpness;
     ClassicReading classic;
@@ -50,7 +51,7 @@ struct LineSpectra {
     dsp::Comb comb;
     double clock = 1;          // the clock error the line's tones are free of
     std::vector<float> powers; // comb.size a column
-    std::vector<bool> read;    // whether a column's are
+    std::vector<bool> read;    // whether a column's spectrum was read
 
     // Column c's spectrum; empty where there is none.
     std::span<const float> column(size_t c) const {
