@@ -509,7 +509,8 @@ std::optional<double> summed_peak(const Beside& own, const std::vector<Beside>& 
 // Own's tone at column c shared with the neighbours (`near`, lines_beside's) that agree
 // with its own reading (or the mended one). On a poorly judged line the neighbours are
 // judged again, against that first mean (on a cleaner line, a second look only blurs
-// fine detail), and the tone is the peak of the spectra of those that agree.
+// fine detail), and where own was read by peaks the tone is the peak of the spectra of
+// those that agree.
 double shared_tone(const Beside& own, const std::vector<Beside>& near, size_t c) {
     const double hz = *own.tone(c);
     std::array<Vote, 1 + 2 * most_lines_each_side> votes;
