@@ -148,6 +148,17 @@ TEST(TonePeak, ReadsAWeakToneMoreOftenThanThePulsePair) {
     EXPECT_GT(peak_near, pair_near * 7 / 5) << pair_near; // measured: 613 against 386
 }
 
+// Spans long enough to ask for a finer comb than Comb::most are read more coarsely: the
+// comb never outgrows the room the summed spectra of agreeing lines are given, whatever
+// the reach's rounding.
+TEST(TonePeak, KeepsItsCombWithinTheMost) {
+    const auto z = baseband_tone(1500, 1000);
+    for (const double reach : {600.0, 602.0, 650.0, 655.0}) {
+        const dsp::TonePeak peak(z, rate, centre_hz, reach, 400, 0, 999);
+        EXPECT_LE(peak.comb().size, dsp::Comb::most) << reach;
+    }
+}
+
 TEST(TonePeak, ReadsNothingOutsideItsStretch) {
     const auto z = baseband_tone(1500, 100);
     const dsp::TonePeak peak(z, rate, centre_hz, peak_reach_hz, 30, 10, 90);
