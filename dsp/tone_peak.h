@@ -28,7 +28,7 @@ struct Comb {
     size_t size = 0;
 
     // The strongest tone of a spectrum on the comb (or of a sum of them), in Hz: its
-    // largest power, placed between comb frequencies by the parabola through the sizes
+    // largest power, placed between comb frequencies by the parabola through the magnitudes
     // around it.
     double peak(std::span<const float> power) const;
     bool operator==(const Comb&) const = default;
