@@ -486,23 +486,29 @@ constexpr double poor_judge_noise_hz = 70;
 // of the readings takes in; the sum of the spectra of several lines that share the tone
 // still peaks at it. Where own was read by its spans' strongest tones: the peak of column
 // c's spectra summed over own and the neighbours whose readings are within `allowed` of
-// `reference` (each spectrum as its shape, in which a clean line's peak stands out more).
+// `reference` (each spectrum as its shape, in which a clean line's peak stands out more);
+// none where none of those was read so.
 std::optional<double> summed_peak(const Beside& own, const std::vector<Beside>& near, size_t c,
                                   double reference, double allowed) {
     const dsp::Comb& comb = own.spectra->comb;
     if (own.spectra->column(c).empty()) return std::nullopt;
     std::array<float, dsp::Comb::most> whole{};
     const std::span<float> sum(whole.data(), comb.size);
+    bool summed = false;
     const auto add = [&](const Beside& line) {
         const auto tone = line.tone(c);
         if (!tone || std::abs(*tone - reference) > allowed || line.spectra->comb != comb) return;
         const auto power = line.spectra->column(c);
         for (size_t i = 0; i < power.size(); ++i)
             sum[i] += power[i];
+        summed |= !power.empty();
     };
     add(own);
     for (const Beside& line : near)
         if (line.tones) add(line);
+    // none: nothing that agrees was read by peaks (own's reading was mended away, the
+    // neighbours read the next sync's tone)
+    if (!summed) return std::nullopt;
     return comb.peak(sum) * own.spectra->clock;
 }
 

@@ -15,6 +15,11 @@ namespace {
 // than Comb::most are read more coarsely.)
 constexpr double combs_in_peak = 5;
 
+// x within lo .. hi; lo for NaN.
+double within(double x, double lo, double hi) {
+    return x >= lo ? std::min(x, hi) : lo;
+}
+
 } // namespace
 
 double Comb::peak(std::span<const float> power) const {
@@ -31,11 +36,13 @@ double Comb::peak(std::span<const float> power) const {
 
 TonePeak::TonePeak(std::span<const std::complex<float>> z, double rate, double centre_hz,
                    double reach_hz, double longest, double from, double to)
-    : longest_(longest), first_(size_t(std::clamp(std::floor(from), 0.0, double(z.size())))),
-      length_(size_t(std::clamp(std::ceil(to) + 1, double(first_ + 1), double(z.size() + 1))) -
+    : longest_(longest), first_(size_t(within(std::floor(from), 0, double(z.size())))),
+      length_(size_t(within(std::ceil(to) + 1, double(first_ + 1), double(z.size() + 1))) -
               first_) {
     const double step = std::max(rate / longest / combs_in_peak, 2 * reach_hz / (Comb::most - 3));
-    comb_ = {centre_hz, -reach_hz - step, step, size_t(std::ceil(2 * reach_hz / step)) + 3};
+    // (at the finest step, rounding may ask for one more than the most)
+    const size_t size = std::min(Comb::most, size_t(std::ceil(2 * reach_hz / step)) + 3);
+    comb_ = {centre_hz, -reach_hz - step, step, size};
     // sums_[c * length_ + i]: the first i samples of the stretch mixed down by comb c
     sums_ = std::make_unique_for_overwrite<std::complex<float>[]>(comb_.size * length_);
     for (size_t c = 0; c < comb_.size; ++c) {
@@ -57,9 +64,9 @@ std::complex<float> TonePeak::at(size_t comb, double u) const {
 }
 
 bool TonePeak::spectrum(double u0, double u1, std::span<float> power) const {
-    // a span of `longest` may round over it
-    if (u0 < double(first_) || u1 > double(first_ + length_ - 1) || u1 <= u0 ||
-        u1 - u0 > longest_ * (1 + 1e-9))
+    // a span of `longest` may round over it; NaN fails every test
+    if (!(u0 >= double(first_) && u1 <= double(first_ + length_ - 1) && u1 > u0 &&
+          u1 - u0 <= longest_ * (1 + 1e-9)))
         return false;
     double total = 0;
     for (size_t c = 0; c < comb_.size; ++c)

@@ -173,6 +173,10 @@ TEST(TonePeak, ReadsNothingOutsideItsStretch) {
     const std::vector<std::complex<float>> silence(100);
     EXPECT_FALSE(
         dsp::TonePeak(silence, rate, centre_hz, peak_reach_hz, 30, 0, 99).frequency(0, 30));
+    const double nan = std::nan("");
+    EXPECT_FALSE(peak.frequency(nan, 20));
+    EXPECT_FALSE(peak.frequency(60, nan));
+    EXPECT_FALSE(dsp::TonePeak(z, rate, centre_hz, peak_reach_hz, 30, nan, nan).frequency(0, 10));
     const dsp::TonePeak empty({}, rate, centre_hz, peak_reach_hz, 30, 0, 10);
     EXPECT_FALSE(empty.frequency(0, 1));
 }
