@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsp/oscillator.h"
+#include "dsp/running_sum.h"
 
 namespace dsp {
 
@@ -42,10 +43,7 @@ class PulsePair {
     double rate() const { return rate_; }
 
   private:
-    Complex at(double u) const {
-        const auto i = std::min(size_t(u), sum_.size() - 1);
-        return i + 1 < sum_.size() ? sum_[i] + (u - double(i)) * (sum_[i + 1] - sum_[i]) : sum_[i];
-    }
+    Complex at(double u) const { return running_sum_at<Complex>(sum_, u); }
     double rate_;
     double centre_hz_;
     std::vector<Complex> sum_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/oscillator.h"
+#include "dsp/running_sum.h"
 
 namespace dsp {
 namespace {
@@ -57,10 +58,8 @@ TonePeak::TonePeak(std::span<const std::complex<float>> z, double rate, double c
 }
 
 std::complex<float> TonePeak::at(size_t comb, double u) const {
-    const double local = u - double(first_);
-    const auto i = std::min(size_t(local), length_ - 1);
-    const std::complex<float>* sum = &sums_[comb * length_];
-    return i + 1 < length_ ? sum[i] + float(local - double(i)) * (sum[i + 1] - sum[i]) : sum[i];
+    return running_sum_at<std::complex<float>>({&sums_[comb * length_], length_},
+                                               u - double(first_));
 }
 
 bool TonePeak::spectrum(double u0, double u1, std::span<float> power) const {
