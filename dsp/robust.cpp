@@ -9,7 +9,8 @@
 // agree with it within the noise (their noise is their own, their picture nearly the
 // same). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
 // with the noise's own part of the products, measured in the syncs, taken out of it, or
-// on a line below the FM threshold from its span's strongest tone (tone_peak.h); it is
+// on a line below the FM threshold from its span's strongest tone (tone_peak.h), the
+// spectra of the lines and columns around it that agree added in first; it is
 // read and painted as the classic decoder would (classic_reading.h). Before anything is
 // read, steady carriers are taken out (carriers.h) and the mistuning measured and mixed
 // away (tuning.h); a calibration header is recognised, and a fade read line by line.
@@ -170,6 +171,26 @@ double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, 
     if (i + 1 < amplitudes.size() && amplitudes[i + 1] > 0)
         weaker = std::min(weaker, amplitudes[i + 1]);
     return weaker > 0 ? noise_hz * tone.typical / weaker : noise_hz;
+}
+
+// Whether every line within `steady_lines` of line k of `grid` sounds its sync at least
+// `steady_tone` as loud as line k does: no fade's trough near it. In a slow fade the
+// picture's noise, a median over all lines, overstates a strong line's own; in a fast one
+// the trough beside a strong line is read with that line's help, which the picture's
+// noise keeps alike (its spectra, its weight).
+constexpr int steady_lines = 3;
+constexpr double steady_tone = 0.4;
+
+bool steady_around(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid, int k) {
+    if (tone.lines.empty()) return false;
+    const auto& amplitudes = tone.lines[size_t(&grid - grids.data())];
+    const double own = amplitudes[size_t(k - grid.first)];
+    for (int j = std::max(grid.first, k - steady_lines); j <= std::min(grid.last, k + steady_lines);
+         ++j) {
+        const double a = amplitudes[size_t(j - grid.first)];
+        if (a > 0 && a < steady_tone * own) return false;
+    }
+    return own > 0;
 }
 
 // A line whose sync tone stands no higher than band noise alone would show it: over the
@@ -487,7 +508,11 @@ constexpr double poor_judge_noise_hz = 70;
 // still peaks at it. Where own was read by its spans' strongest tones: the peak of column
 // c's spectra summed over own and the neighbours whose readings are within `allowed` of
 // `reference` (each spectrum as its shape, in which a clean line's peak stands out more);
-// none where none of those was read so.
+// none where none of those was read so. Each of those lines also adds the columns
+// `pair_columns` either side of c where both agree, at `pair_weight`: a flat area or a
+// steady slope (the two lean to either side alike), not an edge.
+constexpr size_t pair_columns = 4;
+constexpr float pair_weight = 0.5;
 std::optional<double> summed_peak(const Beside& own, const std::vector<Beside>& near, size_t c,
                                   double reference, double allowed) {
     const dsp::Comb& comb = own.spectra->comb;
@@ -495,13 +520,23 @@ std::optional<double> summed_peak(const Beside& own, const std::vector<Beside>& 
     std::array<float, dsp::Comb::most> whole{};
     const std::span<float> sum(whole.data(), comb.size);
     bool summed = false;
+    const auto agrees = [&](const Beside& line, size_t column) {
+        const auto tone = line.tone(column);
+        return tone && std::abs(*tone - reference) <= allowed;
+    };
     const auto add = [&](const Beside& line) {
-        const auto tone = line.tone(c);
-        if (!tone || std::abs(*tone - reference) > allowed || line.spectra->comb != comb) return;
+        if (!agrees(line, c) || line.spectra->comb != comb) return;
         const auto power = line.spectra->column(c);
         for (size_t i = 0; i < power.size(); ++i)
             sum[i] += power[i];
         summed |= !power.empty();
+        if (c < pair_columns || !agrees(line, c - pair_columns) || !agrees(line, c + pair_columns))
+            return;
+        const auto left = line.spectra->column(c - pair_columns);
+        const auto right = line.spectra->column(c + pair_columns);
+        if (left.empty() || right.empty()) return;
+        for (size_t i = 0; i < left.size(); ++i)
+            sum[i] += pair_weight * (left[i] + right[i]);
     };
     add(own);
     for (const Beside& line : near)
@@ -595,8 +630,9 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     };
     const auto line_noise_hz = [&](const Grid& grid, const SyncEdges& e, int k) {
         const double local = local_noise_hz(timing.turn, grid, e, k);
-        const double nearby = local > faded_noise * noise_hz ? local : noise_hz;
-        return std::max(nearby, weak_sync_noise_hz(tone, grids, grid, k, noise_hz));
+        const double own = weak_sync_noise_hz(tone, grids, grid, k, noise_hz);
+        if (local > faded_noise * noise_hz) return std::max(local, own);
+        return steady_around(tone, grids, grid, k) ? own : std::max(noise_hz, own);
     };
     const auto reading_for = [&](double line_noise) {
         const Sharpness& sharpness = sharpness_for(line_noise);

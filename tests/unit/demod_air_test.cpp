@@ -259,9 +259,13 @@ INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
 // spans' strongest tones; read from one line's spectrum, whose peak noise now and then
 // moves, with the mean then taken over the lines that agree, those fades gave 88.0% and
 // 89.6% and a fade at 1 Hz 91.3%, where the agreeing lines' spectra are now summed first.
+// Summed over the lines alone, -3 dB gave 86.2% and the slow sine fade 90.8%, where the
+// columns either side that agree now add theirs, and the fade's strong lines were read at
+// the whole picture's median noise, where a line with no trough near it is now read at
+// its own.
 INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
-                         testing::Values(WeakSignal{noise(0), 0.90},
-                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.895},
+                         testing::Values(WeakSignal{noise(0), 0.90}, WeakSignal{noise(-3), 0.87},
+                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.92},
                                          WeakSignal{fading(air::FadeShape::random, 0.2, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.92}));
 
