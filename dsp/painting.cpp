@@ -32,8 +32,11 @@ static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
     });
 }));
 
-// The band's own filter blurs a hard edge over about this much on each side.
+// The band's own filter blurs a hard edge over about this much on each side, which throws
+// the phase steps of the pulse pair off; a span's strongest tone stays the tone of most of
+// it, so a span read by its peak keeps more of the side it is on.
 constexpr double edge_clearance_pixels = 1.5;
+constexpr double peak_edge_clearance_pixels = 0.5;
 
 // Hard edges along a line: where the mean tone over `span` after a point differs from
 // the one before by at least `least_hz` and most within `span` on either side; placed
@@ -102,6 +105,8 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
     const double next_sync = next_sync_start(grid, edges, k);
     const double painted_until = next_sync + painted_into_sync_seconds * rate;
     const double aperture = sharpness.aperture_pixels * pixel;
+    const double clearance =
+        (sharpness.peak ? peak_edge_clearance_pixels : edge_clearance_pixels) * pixel;
     const Scan scan{start - aperture, painted_until + aperture, aperture, pixel / 2};
     const auto edges_between =
         sharpness.edge_hz > 0 ? hard_edges(turn, scan, sharpness.edge_hz) : std::vector<double>{};
@@ -117,8 +122,7 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
         spectra.powers.resize(column + spectra.comb.size);
         spectra.read.push_back(false);
         if (centre > next_sync - sync_reached_pixels * pixel) return sync_hz;
-        const auto [from, to] =
-            average_span(edges_between, centre, aperture, edge_clearance_pixels * pixel);
+        const auto [from, to] = average_span(edges_between, centre, aperture, clearance);
         if (peak) {
             const std::span<float> power(&spectra.powers[column], spectra.comb.size);
             if (!peak->spectrum(from, to, power)) return std::nullopt;

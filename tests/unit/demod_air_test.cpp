@@ -238,7 +238,8 @@ class WeakLines : public testing::TestWithParam<WeakSignal> {};
 // the line), and the ladder's stripes and the hard edges keep their places. The
 // neighbours once counted alike, however noisy, a click in a line's own reading turned
 // away every neighbour that would mend it, and three lines either side were the most
-// (0 dB: 75.5%; the fades at 1 and 2 Hz: 79.4%, 81.8%, 88.1%, 87.7%).
+// (0 dB: 75.5%; the fades at 1 and 2 Hz: 79.4%, 81.8%, 88.1%, 87.7%). A span read by its
+// strongest tone once kept as clear of a hard edge as the pulse pair must (5 dB: 95.3%).
 TEST_P(WeakLines, ShareTheirNeighboursPixels) {
     const auto picture = received(demod_signals::scene(), {}, GetParam().air);
     EXPECT_GE(agreement(clean(false).window, picture.window), GetParam().least_agreement);
@@ -246,7 +247,7 @@ TEST_P(WeakLines, ShareTheirNeighboursPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
-                         testing::Values(WeakSignal{noise(5), 0.91}, WeakSignal{noise(10), 0.96},
+                         testing::Values(WeakSignal{noise(5), 0.955}, WeakSignal{noise(10), 0.97},
                                          WeakSignal{noise(0), 0.80},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.87},
                                          WeakSignal{fading(air::FadeShape::sine, 2, 15), 0.90},
@@ -264,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(NoiseAndFades, WeakLines,
 // the whole picture's median noise, where a line with no trough near it is now read at
 // its own.
 INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
-                         testing::Values(WeakSignal{noise(0), 0.90}, WeakSignal{noise(-3), 0.87},
-                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.92},
+                         testing::Values(WeakSignal{noise(0), 0.93}, WeakSignal{noise(-3), 0.89},
+                                         WeakSignal{fading(air::FadeShape::sine, 0.2, 15), 0.925},
                                          WeakSignal{fading(air::FadeShape::random, 0.2, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.92}));
 
