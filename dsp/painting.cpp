@@ -34,7 +34,8 @@ static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
 
 // The band's own filter blurs a hard edge over about this much on each side, which throws
 // the phase steps of the pulse pair off; a span's strongest tone stays the tone of most of
-// it, so a span read by its peak keeps more of the side it is on.
+// the span, blur and all, so a span read by its peak may reach closer to the edge and
+// take in more of its own side.
 constexpr double edge_clearance_pixels = 1.5;
 constexpr double peak_edge_clearance_pixels = 0.5;
 

@@ -9,11 +9,12 @@
 // agree with it within the noise (their noise is their own, their picture nearly the
 // same). A pixel's frequency comes from the pulse-pair estimator (pulse_pair.h),
 // with the noise's own part of the products, measured in the syncs, taken out of it, or
-// on a line below the FM threshold from its span's strongest tone (tone_peak.h), the
-// spectra of the lines and columns around it that agree added in first; it is
-// read and painted as the classic decoder would (classic_reading.h). Before anything is
-// read, steady carriers are taken out (carriers.h) and the mistuning measured and mixed
-// away (tuning.h); a calibration header is recognised, and a fade read line by line.
+// on a line below the FM threshold from its span's strongest tone (tone_peak.h), on the
+// noisiest of those with the spectra of the lines and columns around it that agree added
+// in first; it is read and painted as the classic decoder would (classic_reading.h).
+// Before anything is read, steady carriers are taken out (carriers.h) and the mistuning
+// measured and mixed away (tuning.h); a calibration header is recognised, and a fade read
+// line by line.
 #include "dsp/robust.h"
 
 #include <algorithm>
@@ -174,10 +175,12 @@ double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, 
 }
 
 // Whether every line within `steady_lines` of line k of `grid` sounds its sync at least
-// `steady_tone` as loud as line k does: no fade's trough near it. In a slow fade the
-// picture's noise, a median over all lines, overstates a strong line's own; in a fast one
-// the trough beside a strong line is read with that line's help, which the picture's
-// noise keeps alike (its spectra, its weight).
+// `steady_tone` as loud as line k does: no fade's trough near it (a line whose sync was
+// not measured is passed over, and is never steady itself). In a slow fade the picture's
+// noise, a median over all lines, overstates a strong line's own; in a fast one a strong
+// line helps read the trough beside it, which it does better read at the picture's noise
+// than at its own: its spectra more often like the trough's, to add up, and its weight
+// nearer the trough's.
 constexpr int steady_lines = 3;
 constexpr double steady_tone = 0.4;
 
