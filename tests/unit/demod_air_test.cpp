@@ -270,6 +270,34 @@ INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
                                          WeakSignal{fading(air::FadeShape::random, 0.2, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.92}));
 
+// Flat grey with a white block and a black disc: only long hard edges, as drawings and
+// captions have.
+encoder::Gray blocks() {
+    encoder::Gray p{encoder::columns, encoder::lines, {}};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t v = 128;
+            if (x > 35 && x < 105 && y > 18 && y < 94) v = 255;
+            if ((x - 160) * (x - 160) + 4 * (y - 60) * (y - 60) < 60 * 60) v = 0;
+            p.pixels.push_back(v);
+        }
+    return p;
+}
+
+class HardEdgedBlocks : public testing::TestWithParam<WeakSignal> {};
+
+// A weak line's span read by its strongest tone kept 1.5 pixels clear of a hard edge
+// (0 dB: 96.7%, 5 dB: 98.0%); half a pixel, by which the smooth scene gains, reads the
+// blocks' edges worse (96.1%, 97.5%); one pixel gave 96.4% and 97.9%.
+TEST_P(HardEdgedBlocks, KeepTheirEdgesOnWeakLines) {
+    const auto sent = received(blocks(), {}, {});
+    const auto picture = received(blocks(), {}, GetParam().air);
+    EXPECT_GE(agreement(sent.window, picture.window), GetParam().least_agreement);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, HardEdgedBlocks,
+                         testing::Values(WeakSignal{noise(0), 0.963}, WeakSignal{noise(5), 0.977}));
+
 class QuietAround : public testing::TestWithParam<WeakSignal> {};
 
 // Digital silence around a noisy picture (a squelch, a sparse recording) once outvoted the
