@@ -37,7 +37,7 @@ static_assert(std::ranges::all_of(sharpness_steps, [](const Sharpness& s) {
 // the span, blur and all, so a span read by its peak may reach closer to the edge and
 // take in more of its own side.
 constexpr double edge_clearance_pixels = 1.5;
-constexpr double peak_edge_clearance_pixels = 0.5;
+constexpr double peak_edge_clearance_pixels = 1.0;
 
 // Hard edges along a line: where the mean tone over `span` after a point differs from
 // the one before by at least `least_hz` and most within `span` on either side; placed

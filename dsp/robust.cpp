@@ -179,8 +179,8 @@ double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, 
 // not measured is passed over, and is never steady itself). In a slow fade the picture's
 // noise, a median over all lines, overstates a strong line's own; in a fast one a strong
 // line helps read the trough beside it, which it does better read at the picture's noise
-// than at its own: its spectra more often like the trough's, to add up, and its weight
-// nearer the trough's.
+// than at its own: then it is read by its peaks as the trough is, so that its spectra add
+// to the trough's, and its weight is nearer the trough's.
 constexpr int steady_lines = 3;
 constexpr double steady_tone = 0.4;
 

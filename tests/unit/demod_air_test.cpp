@@ -287,8 +287,8 @@ encoder::Gray blocks() {
 class HardEdgedBlocks : public testing::TestWithParam<WeakSignal> {};
 
 // A weak line's span read by its strongest tone kept 1.5 pixels clear of a hard edge
-// (0 dB: 96.7%, 5 dB: 98.0%); half a pixel, by which the smooth scene gains, reads the
-// blocks' edges worse (96.1%, 97.5%); one pixel gave 96.4% and 97.9%.
+// (0 dB: 96.7%, 5 dB: 98.0%); half a pixel, by which the smooth scene gains more, read the
+// blocks' edges worse (96.1%, 97.5%) than the one pixel it now keeps.
 TEST_P(HardEdgedBlocks, KeepTheirEdgesOnWeakLines) {
     const auto sent = received(blocks(), {}, {});
     const auto picture = received(blocks(), {}, GetParam().air);
