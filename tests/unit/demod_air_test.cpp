@@ -164,6 +164,17 @@ TEST_P(CardClock, GivesNoSlantAndIsMeasured) {
 
 INSTANTIATE_TEST_SUITE_P(Percent, CardClock, testing::Values(-0.03, +0.03));
 
+// A card 4% fast raises the sync tone by 50 Hz, to where the check that trims a picture's
+// ends of lines whose sync does not sound no longer took it for the sync tone: every line
+// but the last was dropped, and that one painted as a picture found (0.8%).
+TEST(CardClockBeyondTheGoal, FourPercentFastKeepsEveryLine) {
+    air::Impairments i = noise(30);
+    i.clock_error = -0.04;
+    const auto picture = received(demod_signals::scene(), {}, i);
+    EXPECT_GE(agreement(clean(false).window, picture.window), 0.98);
+    EXPECT_EQ(shift(clean(false).window, picture.window), 0);
+}
+
 struct Fade {
     air::FadeShape shape;
     double hz;
