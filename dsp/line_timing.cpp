@@ -156,9 +156,7 @@ bool sync_sounds(const dsp::PulsePair& turn, const Grid& grid, const SyncEdges& 
     const double end = sync_end(grid, edges, k);
     const auto hz = turn.frequency(end - sync_check_from_end_seconds * turn.rate(),
                                    end - sync_check_until_end_seconds * turn.rate());
-    // a card's clock error moves the tone as it stretches the lines
-    const double clock = grid.period / (line_seconds * turn.rate());
-    return hz && std::abs(*hz - sync_hz / clock) <= sync_check_hz;
+    return hz && std::abs(*hz - sync_hz / grid.clock(turn.rate())) <= sync_check_hz;
 }
 
 } // namespace

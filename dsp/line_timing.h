@@ -27,6 +27,9 @@ struct Grid {
     int last = 0;
     int found = 0;
     double time(double k) const { return start + period * k; }
+    // The sound card's clock against ours (1.01: lines 1% long), which stretches time and
+    // tones alike, as the fitted period measures it; `rate`: of the grid's times.
+    double clock(double rate) const { return period / (line_seconds * rate); }
 };
 
 // A grid's sync as the lines show it together: where the sync ends (relative to the

@@ -97,9 +97,7 @@ LineTones read_line(const Reading& reading, const Grid& grid, const SyncEdges& e
     const dsp::PulsePair& turn = reading.turn;
     const double rate = turn.rate();
     const Sharpness& sharpness = reading.sharpness;
-    // A sound card's clock error stretches time and tones alike; the fitted line
-    // period measures it.
-    const double clock = grid.period / (line_seconds * rate);
+    const double clock = grid.clock(rate);
     const double pixel = pixel_seconds * rate * clock;
     const double end_of_sync = sync_end(grid, edges, k);
     const double start = classic_line_start(turn, end_of_sync, edges.length, clock);

@@ -163,10 +163,18 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
 // that bound it: against the same noise a tone's frequency strays inversely to its
 // amplitude. A fast fade's trough, which the syncs of the lines around it hardly show,
 // is read as smoothly as its own syncs ask.
+// The amplitudes `tone` measured on the lines of `grid` (one of `grids`), from its first
+// line; none where nothing was measured.
+std::span<const double> line_amplitudes(const SyncTone& tone, const std::vector<Grid>& grids,
+                                        const Grid& grid) {
+    return tone.lines.empty() ? std::span<const double>{}
+                              : tone.lines[size_t(&grid - grids.data())];
+}
+
 double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid,
                           int k, double noise_hz) {
-    if (tone.lines.empty()) return noise_hz;
-    const auto& amplitudes = tone.lines[size_t(&grid - grids.data())];
+    const auto amplitudes = line_amplitudes(tone, grids, grid);
+    if (amplitudes.empty()) return noise_hz;
     const auto i = size_t(k - grid.first);
     double weaker = amplitudes[i];
     if (i + 1 < amplitudes.size() && amplitudes[i + 1] > 0)
@@ -185,8 +193,8 @@ constexpr int steady_lines = 3;
 constexpr double steady_tone = 0.4;
 
 bool steady_around(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid, int k) {
-    if (tone.lines.empty()) return false;
-    const auto& amplitudes = tone.lines[size_t(&grid - grids.data())];
+    const auto amplitudes = line_amplitudes(tone, grids, grid);
+    if (amplitudes.empty()) return false;
     const double own = amplitudes[size_t(k - grid.first)];
     for (int j = std::max(grid.first, k - steady_lines); j <= std::min(grid.last, k + steady_lines);
          ++j) {
@@ -270,8 +278,7 @@ double noise_step(const dsp::PulsePair& turn, const std::vector<Grid>& grids,
     const double rate = turn.rate();
     std::vector<double> tones, parts;
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        const double clock = grid.period / (line_seconds * rate);
-        const double tone_step = dsp::two_pi * (sync_hz / clock - centre_hz) / rate;
+        const double tone_step = dsp::two_pi * (sync_hz / grid.clock(rate) - centre_hz) / rate;
         const double end = sync_end(grid, e, k);
         const double from = end - pull_from_end_seconds * rate;
         const double to = end - pull_until_end_seconds * rate;

@@ -92,7 +92,7 @@ double Timing::clock() const {
     const auto longest = std::max_element(grids.begin(), grids.end(), [](auto& a, auto& b) {
         return a.last - a.first < b.last - b.first;
     });
-    return longest == grids.end() ? 1 : longest->period / (line_seconds * narrow.rate);
+    return longest == grids.end() ? 1 : longest->clock(narrow.rate);
 }
 
 Timing tuned(std::span<const uint8_t> samples, double rate) {
