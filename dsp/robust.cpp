@@ -52,6 +52,7 @@ constexpr double pull_until_end_seconds = 0.002;
 constexpr double leader_seconds = dsp::bw8.leader_seconds;
 constexpr double bits_seconds = 10 * dsp::bw8.bit_seconds;
 constexpr double header_seconds = 2 * leader_seconds + dsp::bw8.break_seconds + bits_seconds;
+constexpr int picture_lines = dsp::bw8.lines;
 constexpr double leader_window_seconds = 0.02; // each part of a leader sounds its tone...
 constexpr double leader_parts_off = 0.1;       // ...but a few that noise threw off
 constexpr double leader_check_hz = 60;
@@ -117,40 +118,59 @@ struct SyncTone {
     std::vector<std::vector<double>> lines;
 };
 
+// The steady part of a sync is fitted over whole cycles of the tone, so that the samples'
+// mean is their zero line.
+size_t sync_fit_samples(double rate, double tone_hz) {
+    const double cycles =
+        std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
+    return size_t(std::lround(cycles / tone_hz * rate));
+}
+
+// The sync tone over the steady part of a sync ending at `end` (seconds): its amplitude
+// and the power left beside it; none where the samples do not reach it.
+struct SyncFit {
+    double amplitude = 0; // sample steps
+    double left = 0;      // sample steps squared
+};
+
+std::optional<SyncFit> fit_sync(std::span<const uint8_t> samples, double rate, double end,
+                                double tone_hz, size_t fit_samples) {
+    const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
+    const auto last = std::min(samples.size(), first + fit_samples);
+    if (last <= first) return std::nullopt;
+    const double count = double(last - first);
+    dsp::Phasor<double> down(-tone_hz, rate);
+    Complex sum = 0;
+    double level = 0;
+    for (size_t n = first; n < last; ++n) {
+        sum += down.mix(samples[n] - 127.5);
+        level += samples[n];
+    }
+    level /= count;
+    const Complex part = 2.0 * sum / count;
+    dsp::Phasor<double> up(tone_hz, rate);
+    double left = 0;
+    for (size_t n = first; n < last; ++n) {
+        const double v = samples[n] - level - up.mix(part).real();
+        left += v * v;
+    }
+    return SyncFit{std::abs(part), left / count};
+}
+
 SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vector<Grid>& grids,
                    const std::vector<SyncEdges>& edges, double grid_rate, double tone_hz) {
     std::vector<double> amplitudes, noises;
     std::vector<std::vector<double>> lines;
     for (const Grid& grid : grids)
         lines.emplace_back(size_t(std::max(0, grid.last - grid.first + 1)), 0.0);
-    // whole cycles, so that the samples' mean is their zero line
-    const double cycles =
-        std::floor((sync_check_from_end_seconds - sync_check_until_end_seconds) * tone_hz);
-    const auto fit_samples = size_t(std::lround(cycles / tone_hz * rate));
+    const size_t fit_samples = sync_fit_samples(rate, tone_hz);
     for_each_line(grids, edges, [&](const Grid& grid, const SyncEdges& e, int k) {
-        const double end = sync_end(grid, e, k) / grid_rate;
-        const auto first = size_t(std::max(0.0, (end - sync_check_from_end_seconds) * rate));
-        const auto last = std::min(samples.size(), first + fit_samples);
-        if (last <= first) return;
-        const double count = double(last - first);
-        dsp::Phasor<double> down(-tone_hz, rate);
-        Complex sum = 0;
-        double level = 0;
-        for (size_t n = first; n < last; ++n) {
-            sum += down.mix(samples[n] - 127.5);
-            level += samples[n];
-        }
-        level /= count;
-        const Complex part = 2.0 * sum / count;
-        dsp::Phasor<double> up(tone_hz, rate);
-        double left = 0;
-        for (size_t n = first; n < last; ++n) {
-            const double v = samples[n] - level - up.mix(part).real();
-            left += v * v;
-        }
-        amplitudes.push_back(std::abs(part));
-        noises.push_back(left / count);
-        lines[size_t(&grid - grids.data())][size_t(k - grid.first)] = std::abs(part);
+        const auto fit =
+            fit_sync(samples, rate, sync_end(grid, e, k) / grid_rate, tone_hz, fit_samples);
+        if (!fit) return;
+        amplitudes.push_back(fit->amplitude);
+        noises.push_back(fit->left);
+        lines[size_t(&grid - grids.data())][size_t(k - grid.first)] = fit->amplitude;
     });
     if (amplitudes.empty()) return {};
     const double typical = median(amplitudes);
@@ -208,11 +228,20 @@ bool steady_around(const SyncTone& tone, const std::vector<Grid>& grids, const G
 // n samples of the steady part, noise of power p gives the tone an amplitude of about
 // 2 sqrt(p / n); noise that happens to sound the tone there gives a few times that.
 constexpr double noise_sync_power = 7; // the sync tone's power against noise alone's
+// A picture's last lines may fade out with their syncs. A line that only continues a
+// picture short of its lines needs less: noise that sounds the tone there at most paints
+// a line after the picture, where noise before it would move the whole picture down.
+// Noise alone after a picture sounds it so at about one line in 80.
+constexpr double continuing_sync_power = 5;
+
+double noise_alone_power(const SyncTone& tone) {
+    return 4 * std::max(tone.noise, min_noise_power) / tone.fit_samples;
+}
 
 // Drops the lines at either end of each grid whose sync is noise that fell in line (before
 // the picture, the grid would move it down by as many lines); whether any was dropped.
 bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
-    const double noise_alone = 4 * std::max(tone.noise, min_noise_power) / tone.fit_samples;
+    const double noise_alone = noise_alone_power(tone);
     bool dropped = false;
     for (size_t g = 0; g < grids.size() && g < tone.lines.size(); ++g) {
         Grid& grid = grids[g];
@@ -230,6 +259,37 @@ bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
         grid.first = first, grid.last = last;
     }
     return dropped;
+}
+
+// Lines past each grid's last found sync, while the picture is short of its lines and
+// their syncs sound the tone as a continuing line's must (continuing_sync_power): the
+// line timing finds no sync in a deep fade's trough, and after the last found one there
+// is no later sync to bridge to. Grid times in baseband samples at `grid_rate`; whether
+// any line was added.
+bool with_faded_ends(std::vector<Grid>& grids, const std::vector<SyncEdges>& edges,
+                     std::span<const uint8_t> samples, double rate, double grid_rate,
+                     double tone_hz, const SyncTone& tone) {
+    const double noise_alone = noise_alone_power(tone);
+    const size_t fit_samples = sync_fit_samples(rate, tone_hz);
+    const double samples_end = double(samples.size()) / rate * grid_rate;
+    bool added = false;
+    for (size_t g = 0; g < grids.size(); ++g) {
+        Grid& grid = grids[g];
+        const double until = g + 1 < grids.size()
+                                 ? std::min(samples_end, picture_start(grids[g + 1], edges[g + 1]))
+                                 : samples_end;
+        while (grid.last - grid.first + 1 < picture_lines) {
+            const int k = grid.last + 1;
+            if (next_sync_start(grid, edges[g], k) > until) break;
+            const auto fit = fit_sync(samples, rate, sync_end(grid, edges[g], k) / grid_rate,
+                                      tone_hz, fit_samples);
+            if (!fit || fit->amplitude * fit->amplitude < continuing_sync_power * noise_alone)
+                break;
+            grid.last = k;
+            added = true;
+        }
+    }
+    return added;
 }
 
 // Each line's neighbours' value, summed (the first and last line have one neighbour,
@@ -623,6 +683,8 @@ Picture demodulate(std::span<const uint8_t> received, double rate, Settings sett
     const double tone_hz = sync_hz / clock + timing.shift;
     SyncTone tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     if (without_noise_ends(grids, tone))
+        tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
+    if (with_faded_ends(grids, edges, samples, rate, timing.narrow.rate, tone_hz, tone))
         tone = sync_tone(samples, rate, grids, edges, timing.narrow.rate, tone_hz);
     // The picture's band for each sharpness its lines ask for, made when first asked.
     std::map<double, Band> bands;

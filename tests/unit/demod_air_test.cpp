@@ -281,6 +281,40 @@ INSTANTIATE_TEST_SUITE_P(BelowTheThreshold, WeakLines,
                                          WeakSignal{fading(air::FadeShape::random, 0.2, 15), 0.91},
                                          WeakSignal{fading(air::FadeShape::sine, 1, 15), 0.92}));
 
+// A slow fade whose trough falls on the picture's last lines (a sender of 7 ms syncs): the
+// line timing found no sync for the last line, the last but one's sounded too weakly for a
+// picture's end, and both went unpainted (118 lines, 91.7%).
+TEST(FadedEnd, KeepsThePicturesLastLines) {
+    const demod_signals::Timing seven_ms{0.007};
+    air::Impairments i = fading(air::FadeShape::sine, 0.2, 15);
+    i.seed = 4;
+    const auto sent = received(demod_signals::scene(), seven_ms, {});
+    const auto picture = received(demod_signals::scene(), seven_ms, i);
+    EXPECT_EQ(picture.lines, sent.lines);
+    EXPECT_GE(agreement(sent.window, picture.window), 0.925);
+    EXPECT_EQ(shift(sent.window, picture.window), 0);
+}
+
+// A picture cut short, then a second of noise: a line past its end is painted only where
+// the noise happens to sound the sync tone there, which it does at about one line in 80.
+TEST(FadedEnd, PaintsNoNoiseAfterAPictureCutShort) {
+    constexpr int sent_lines = 100;
+    auto cut = demod_signals::scene();
+    cut.height = sent_lines;
+    cut.pixels.resize(size_t(cut.width) * sent_lines);
+    int longer = 0;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        air::Impairments i = noise(10);
+        i.seed = seed;
+        i.margin_seconds = 1;
+        const auto picture = received(cut, {}, i);
+        EXPECT_GE(picture.lines, sent_lines - 1) << seed;
+        EXPECT_LE(picture.lines, sent_lines + 1) << seed;
+        longer += picture.lines > sent_lines;
+    }
+    EXPECT_LE(longer, 1);
+}
+
 // Flat grey with a white block and a black disc: only long hard edges, as drawings and
 // captions have.
 encoder::Gray blocks() {
