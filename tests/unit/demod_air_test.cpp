@@ -3,8 +3,12 @@
 // its own picture of the signal as sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -295,13 +299,19 @@ TEST(FadedEnd, KeepsThePicturesLastLines) {
     EXPECT_EQ(shift(sent.window, picture.window), 0);
 }
 
+// The scene's first `lines` lines: a picture cut short.
+encoder::Gray cut_short(int lines) {
+    auto cut = demod_signals::scene();
+    cut.height = lines;
+    cut.pixels.resize(size_t(cut.width) * size_t(lines));
+    return cut;
+}
+
 // A picture cut short, then a second of noise: a line past its end is painted only where
 // the noise happens to sound the sync tone there, which it does at about one line in 80.
 TEST(FadedEnd, PaintsNoNoiseAfterAPictureCutShort) {
     constexpr int sent_lines = 100;
-    auto cut = demod_signals::scene();
-    cut.height = sent_lines;
-    cut.pixels.resize(size_t(cut.width) * sent_lines);
+    const auto cut = cut_short(sent_lines);
     int longer = 0;
     for (unsigned seed = 1; seed <= 10; ++seed) {
         air::Impairments i = noise(10);
@@ -313,6 +323,35 @@ TEST(FadedEnd, PaintsNoNoiseAfterAPictureCutShort) {
         longer += picture.lines > sent_lines;
     }
     EXPECT_LE(longer, 1);
+}
+
+// A picture cut short, and at once another after its header: the header's leaders and
+// bits are no lines of the first picture (they were painted as 13 grey and black lines, and
+// the second picture as many positions down).
+TEST(FadedEnd, TakesNoLinesFromTheNextPicturesHeader) {
+    for (int sent_lines : {60, 100}) {
+        auto samples = demod_signals::signal(cut_short(sent_lines), {});
+        const auto next = demod_signals::signal(demod_signals::scene(), with_header());
+        samples.insert(samples.end(), next.begin(), next.end());
+        const auto picture = demod::demodulate(air::on_air(samples, rate, noise(30)), rate, {});
+        EXPECT_NEAR(picture.lines, sent_lines + encoder::lines, 1) << sent_lines;
+    }
+}
+
+// A clean picture cut short, then the band's noise as loud as the signal was (a fast AGC
+// that gives back the gain at once): that noise sounds the sync tone far more strongly than
+// the picture's own noise would, and is no line of the picture (its 30 lines were painted).
+TEST(FadedEnd, PaintsNoLouderNoiseAfterAPictureCutShort) {
+    constexpr int sent_lines = 60;
+    air::Impairments i = noise(40);
+    i.margin_seconds = 0;
+    auto samples = air::on_air(demod_signals::signal(cut_short(sent_lines), {}), rate, i);
+    std::mt19937 random(1);
+    std::normal_distribution<double> band_noise(127.5, air::level / std::sqrt(2.0));
+    for (int n = 0; n < 2 * int(rate); ++n)
+        samples.push_back(uint8_t(std::clamp(std::lround(band_noise(random)), 0L, 255L)));
+    const auto picture = demod::demodulate(samples, rate, {});
+    EXPECT_LE(picture.lines, sent_lines + 1);
 }
 
 // Flat grey with a white block and a black disc: only long hard edges, as drawings and
