@@ -127,7 +127,8 @@ size_t sync_fit_samples(double rate, double tone_hz) {
 }
 
 // The sync tone over the steady part of a sync ending at `end` (seconds): its amplitude
-// and the power left beside it; none where the samples do not reach it.
+// and the power left beside it, over what of it the samples hold; none where they hold
+// none of it.
 struct SyncFit {
     double amplitude = 0; // sample steps
     double left = 0;      // sample steps squared
@@ -179,10 +180,6 @@ SyncTone sync_tone(std::span<const uint8_t> samples, double rate, const std::vec
     return {*strong, median(noises), typical, double(fit_samples), std::move(lines)};
 }
 
-// The noise line k of `grid` (one of `grids`) will show, from the weaker of the syncs
-// that bound it: against the same noise a tone's frequency strays inversely to its
-// amplitude. A fast fade's trough, which the syncs of the lines around it hardly show,
-// is read as smoothly as its own syncs ask.
 // The amplitudes `tone` measured on the lines of `grid` (one of `grids`), from its first
 // line; none where nothing was measured.
 std::span<const double> line_amplitudes(const SyncTone& tone, const std::vector<Grid>& grids,
@@ -191,6 +188,10 @@ std::span<const double> line_amplitudes(const SyncTone& tone, const std::vector<
                               : tone.lines[size_t(&grid - grids.data())];
 }
 
+// The noise line k of `grid` (one of `grids`) will show, from the weaker of the syncs
+// that bound it: against the same noise a tone's frequency strays inversely to its
+// amplitude. A fast fade's trough, which the syncs of the lines around it hardly show,
+// is read as smoothly as its own syncs ask.
 double weak_sync_noise_hz(const SyncTone& tone, const std::vector<Grid>& grids, const Grid& grid,
                           int k, double noise_hz) {
     const auto amplitudes = line_amplitudes(tone, grids, grid);
