@@ -235,14 +235,15 @@ constexpr double noise_sync_power = 7; // the sync tone's power against noise al
 // Noise alone after a picture sounds it so at about one line in 80.
 constexpr double continuing_sync_power = 5;
 
-double noise_alone_power(const SyncTone& tone) {
-    return 4 * std::max(tone.noise, min_noise_power) / tone.fit_samples;
+// The sync tone's power that noise of power `noise` alone gives over `fit_samples`.
+double noise_alone_power(double noise, double fit_samples) {
+    return 4 * std::max(noise, min_noise_power) / fit_samples;
 }
 
 // Drops the lines at either end of each grid whose sync is noise that fell in line (before
 // the picture, the grid would move it down by as many lines); whether any was dropped.
 bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
-    const double noise_alone = noise_alone_power(tone);
+    const double noise_alone = noise_alone_power(tone.noise, tone.fit_samples);
     bool dropped = false;
     for (size_t g = 0; g < grids.size() && g < tone.lines.size(); ++g) {
         Grid& grid = grids[g];
@@ -263,14 +264,13 @@ bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
 }
 
 // Lines past each grid's last found sync, while the picture is short of its lines and
-// their syncs sound the tone as a continuing line's must (continuing_sync_power): the
-// line timing finds no sync in a deep fade's trough, and after the last found one there
-// is no later sync to bridge to. Grid times in baseband samples at `grid_rate`; whether
-// any line was added.
+// their syncs sound the tone as a continuing line's must (continuing_sync_power, against
+// the picture's noise or their own, the larger): the line timing finds no sync in a deep fade's
+// trough, and after the last found one there is no later sync to bridge to. Grid times in baseband
+// samples at `grid_rate`; whether any line was added.
 bool with_faded_ends(std::vector<Grid>& grids, const std::vector<SyncEdges>& edges,
                      std::span<const uint8_t> samples, double rate, double grid_rate,
                      double tone_hz, const SyncTone& tone) {
-    const double noise_alone = noise_alone_power(tone);
     const size_t fit_samples = sync_fit_samples(rate, tone_hz);
     const double samples_end = double(samples.size()) / rate * grid_rate;
     bool added = false;
@@ -284,7 +284,12 @@ bool with_faded_ends(std::vector<Grid>& grids, const std::vector<SyncEdges>& edg
             if (next_sync_start(grid, edges[g], k) > until) break;
             const auto fit = fit_sync(samples, rate, sync_end(grid, edges[g], k) / grid_rate,
                                       tone_hz, fit_samples);
-            if (!fit || fit->amplitude * fit->amplitude < continuing_sync_power * noise_alone)
+            if (!fit) break;
+            // A fade weakens the tone, not the noise; what follows a picture cut short (the
+            // next one's header, louder noise) leaves its own power beside the tone.
+            const double noise = std::max(tone.noise, fit->left);
+            if (fit->amplitude * fit->amplitude <
+                continuing_sync_power * noise_alone_power(noise, double(fit_samples)))
                 break;
             grid.last = k;
             added = true;
