@@ -265,9 +265,9 @@ bool without_noise_ends(std::vector<Grid>& grids, const SyncTone& tone) {
 
 // Lines past each grid's last found sync, while the picture is short of its lines and
 // their syncs sound the tone as a continuing line's must (continuing_sync_power, against
-// the picture's noise or their own, the larger): the line timing finds no sync in a deep fade's
-// trough, and after the last found one there is no later sync to bridge to. Grid times in baseband
-// samples at `grid_rate`; whether any line was added.
+// the picture's noise or their own, the larger): the line timing finds no sync in a deep
+// fade's trough, and after the last found one there is no later sync to bridge to. Grid
+// times in baseband samples at `grid_rate`; whether any line was added.
 bool with_faded_ends(std::vector<Grid>& grids, const std::vector<SyncEdges>& edges,
                      std::span<const uint8_t> samples, double rate, double grid_rate,
                      double tone_hz, const SyncTone& tone) {
