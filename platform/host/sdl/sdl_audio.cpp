@@ -1,7 +1,7 @@
 #include "platform/host/sdl/sdl_audio.h"
 
-#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace host::sdl {
 
@@ -69,8 +69,6 @@ bool Audio::playback_open(int rate, std::string& error) {
     playback_rate = rate;
     device_latency = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(2.0 * want.samples / rate));
-    sounding_until = Clock::now();
-    held_since.reset();
     SDL_PauseAudioDevice(playback_device, 0);
     return true;
 }
@@ -78,9 +76,6 @@ bool Audio::playback_open(int rate, std::string& error) {
 void Audio::playback_write(const uint8_t* samples, size_t count) {
     if (playback_device == 0) return;
     SDL_QueueAudio(playback_device, samples, Uint32(count));
-    sounding_until = std::max(sounding_until, Clock::now()) +
-                     std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(double(count) / playback_rate));
 }
 
 size_t Audio::playback_pending() {
@@ -90,29 +85,36 @@ size_t Audio::playback_pending() {
 }
 
 // SDL keeps the queue while the device is paused; the sound server plays out what it holds.
-// Nothing queued is heard while paused, so it all sounds that much later.
 void Audio::playback_pause(bool paused) {
     if (playback_device == 0) return;
     SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
-    if (paused && !held_since) {
-        held_since = Clock::now();
-    } else if (!paused && held_since) {
-        sounding_until += Clock::now() - *held_since;
-        held_since.reset();
-    }
 }
 
-// A playback that ran to its end (nothing left in the queue) still has its last samples
-// in the device's buffer, which closing would drop: they are let out first. A stopped one
-// still has samples queued and closes at once.
+// A playback that ran to its end (nothing left in the queue) still has its last samples in
+// the device's buffer and the sound server's, which closing would drop. A busy machine's
+// server plays them late (more than half a second past the two buffers' time), so they
+// are not timed: silence as long as both buffers follows them, and the device closes once
+// it has taken all of it from the queue. It takes a buffer only when the server has room
+// for one, so by then the server has played the last samples. A stopped playback (samples
+// still queued) or a paused one closes at once; a device that stops taking is given up on.
 void Audio::playback_close() {
     if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_GetQueuedAudioSize(playback_device) == 0)
-            std::this_thread::sleep_until(
-                std::min(sounding_until + device_latency, Clock::now() + device_latency));
+        if (SDL_GetQueuedAudioSize(playback_device) == 0 &&
+            SDL_GetAudioDeviceStatus(playback_device) == SDL_AUDIO_PLAYING)
+            let_out_last_samples();
         SDL_CloseAudioDevice(playback_device);
     }
     playback_device = 0;
+}
+
+void Audio::let_out_last_samples() {
+    const auto silence_samples =
+        size_t(std::chrono::duration<double>(device_latency).count() * playback_rate);
+    const std::vector<Uint8> silence(silence_samples, 0x80);
+    SDL_QueueAudio(playback_device, silence.data(), Uint32(silence.size()));
+    const auto give_up = Clock::now() + 2 * device_latency + std::chrono::seconds(1);
+    while (SDL_GetQueuedAudioSize(playback_device) > 0 && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 } // namespace host::sdl

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/host/sdl/sdl_capture.h"
@@ -33,13 +32,13 @@ class Audio {
     void playback_close();
 
   private:
+    void let_out_last_samples();
+
     using Clock = std::chrono::steady_clock;
 
     SDL_AudioDeviceID playback_device = 0;
     int playback_rate = 0;
-    Clock::duration device_latency{}; // what the device's own buffer holds
-    Clock::time_point sounding_until; // when what was written has been heard, at the earliest
-    std::optional<Clock::time_point> held_since; // the device paused since
+    Clock::duration device_latency{}; // what the device's buffer and the server's hold
     CaptureDevice capture_;
 };
 
