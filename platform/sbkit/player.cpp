@@ -87,9 +87,11 @@ void follow_pause() {
     host::current().playback_pause(hold);
 }
 
+// A send held by a pause has not ended, even with its queue taken: a pause just after the
+// device took the last samples would otherwise close it before they have sounded.
 bool wait_until_played() {
     player.priming = false; // all is queued
-    while (host::current().playback_pending() > 0) {
+    while (host::current().playback_pending() > 0 || player.held) {
         if (job().stop) return false;
         follow_pause();
         std::this_thread::sleep_for(kWait);

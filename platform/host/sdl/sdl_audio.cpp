@@ -94,9 +94,11 @@ void Audio::playback_pause(bool paused) {
 // the device's buffer and the sound server's, which closing would drop. A busy machine's
 // server plays them late (more than half a second past the two buffers' time), so they
 // are not timed: silence as long as both buffers follows them, and the device closes once
-// it has taken all of it from the queue. It takes a buffer only when the server has room
-// for one, so by then the server has played the last samples. A stopped playback (samples
-// still queued) or a paused one closes at once; a device that stops taking is given up on.
+// it has taken all of it from the queue. Through PulseAudio it takes a buffer only when the
+// server has room for one, so by then the server has played the last samples; elsewhere
+// (ALSA) the wait SDL itself makes before it closes, two buffers' time, covers what is left.
+// A stopped playback (samples still queued) or a paused one is not let out, and a device
+// that stops taking is given up on.
 void Audio::playback_close() {
     if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_GetQueuedAudioSize(playback_device) == 0 &&
