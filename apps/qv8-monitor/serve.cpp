@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ namespace {
 // Event streams held open at once are bounded by the hub (Hub::max_clients); the pool
 // has threads for them all and a few more for the page's files.
 constexpr size_t spare_threads = 8;
+constexpr size_t pool_threads = Hub::max_clients + spare_threads;
+// Connections accepted beyond those the threads serve, waiting for a thread.
+constexpr size_t waiting_connections = 64;
 constexpr size_t largest_file = 4 << 20;
 constexpr size_t listed_pictures = 500; // the newest
 constexpr auto idle_wait = std::chrono::seconds(1);
@@ -79,6 +84,61 @@ void refuse(httplib::Response& res, int status, const char* text) {
     res.set_content(text, "text/plain");
 }
 
+// How many connections the server holds at once. The library's own pool queues every
+// connection it accepts, each an open descriptor, without a bound: a flood of connections
+// would use up the process's descriptors, and the monitor could then no longer save a
+// picture. Past the bound the listening thread waits for a place, and new connections
+// wait in the kernel's backlog, which drops what overflows it.
+class Admission {
+  public:
+    explicit Admission(size_t places) : places_(places) {}
+    // Waits for a place, unless the server is stopping.
+    void enter() {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return held_ < places_ || stopping_; });
+        ++held_;
+    }
+    void leave() {
+        {
+            std::lock_guard lock(mutex_);
+            --held_;
+        }
+        freed_.notify_one();
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        freed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    const size_t places_;
+    size_t held_ = 0;
+    bool stopping_ = false;
+};
+
+// The library's pool, each connection in it holding a place until it is closed.
+class AdmittingPool final : public httplib::TaskQueue {
+  public:
+    explicit AdmittingPool(Admission& admission) : pool_(pool_threads), admission_(admission) {}
+    void enqueue(std::function<void()> serve) override {
+        admission_.enter();
+        pool_.enqueue([this, serve = std::move(serve)] {
+            serve();
+            admission_.leave();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+  private:
+    httplib::ThreadPool pool_;
+    Admission& admission_;
+};
+
 } // namespace
 
 struct Server::Http {
@@ -97,6 +157,7 @@ struct Server::Http {
     Hub& hub;
     LiveView& live;
     int page = -1, picture_folder = -1;
+    Admission admission{pool_threads + waiting_connections};
     httplib::Server server;
     std::thread thread;
     std::string url;
@@ -191,6 +252,7 @@ Server::Server(const fs::path& pictures, Hub& hub, LiveView& live)
 
 Server::~Server() {
     http_->hub.close_all();
+    http_->admission.stop();
     http_->server.stop();
     if (http_->thread.joinable()) http_->thread.join();
 }
@@ -204,9 +266,7 @@ bool Server::start(const std::string& host, int port, std::string& error) {
         error = "cannot open " + (h.page < 0 ? page : h.pictures).string();
         return false;
     }
-    h.server.new_task_queue = [] {
-        return new httplib::ThreadPool(Hub::max_clients + spare_threads);
-    };
+    h.server.new_task_queue = [&h] { return new AdmittingPool(h.admission); };
     // Address reuse, not port sharing (the library's default): a second monitor on the
     // same port is refused instead of taking half the connections.
     h.server.set_socket_options([](int sock) {

@@ -1,21 +1,33 @@
 """What qv8-monitor's page refuses: a table of raw requests (traversal in its encoded
 forms, a link out of the folder, hidden and nested files, unknown paths, methods that would
 change something, oversized and malformed requests), each answered with an error, the
-monitor unharmed; and the bound on clients (Hub::max_clients event streams at once).
+monitor unharmed; the bound on clients (Hub::max_clients event streams at once); and the
+bound on connections held at once, under a flood of connections that send nothing.
 usage: serve_requests.py HOST PORT PICTURES_DIR"""
 import json
 import os
 import socket
 import sys
+import threading
 import time
 
 host, port, pictures = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 MAX_CLIENTS = 32
+# The server's threads (MAX_CLIENTS + 8) and the connections waiting for one (64), and one
+# the listening thread holds while it waits for a place.
+MOST_CONNECTIONS = MAX_CLIENTS + 8 + 64 + 1
 
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
+
+
+def wait_for(what, condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        time.monotonic() < deadline or fail("waited in vain for " + what)
+        time.sleep(0.02)
 
 
 def exchange(raw, timeout=10):
@@ -130,6 +142,59 @@ status == 200 or fail("no place after a client left")
 for s, _ in streams:
     s.close()
 
-status, body = exchange(get(b"/"))
+
+
+def server_sides(clients):
+    """Of the given client ports, those the monitor has accepted (its socket has an inode)
+    and those the kernel holds for it, not yet accepted."""
+    accepted = waiting = 0
+    for line in open("/proc/net/tcp").read().splitlines()[1:]:
+        fields = line.split()
+        if int(fields[1].split(":")[1], 16) != port or fields[3] != "01":
+            continue
+        if int(fields[2].split(":")[1], 16) in clients:
+            accepted += fields[9] != "0"
+            waiting += fields[9] == "0"
+    return accepted, waiting
+
+
+def connections_held():
+    return sum(1 for line in open("/proc/net/tcp").read().splitlines()[1:]
+               if int(line.split()[1].split(":")[1], 16) == port and line.split()[3] != "0A"
+               and line.split()[9] != "0")
+
+
+# A flood of connections that each keep sending a header line, so that none times out:
+# the monitor accepts up to its bound, the rest wait in the kernel's backlog, and once the
+# flood goes it serves again. The streams above are let go first (within 5 s).
+wait_for("the streams to close", lambda: connections_held() == 0)
+flood, ports = [], set()
+stop_trickle = threading.Event()
+
+
+def trickle():
+    while not stop_trickle.wait(1):
+        for s in list(flood):
+            try:
+                s.send(b"X-Slow: 1\r\n")
+            except OSError:
+                pass
+
+
+threading.Thread(target=trickle, daemon=True).start()
+for _ in range(MOST_CONNECTIONS + 3):
+    s = socket.create_connection((host, port), timeout=30)
+    s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+    ports.add(s.getsockname()[1])
+    flood.append(s)
+    wait_for("the connection to be accepted or to wait",
+             lambda: sum(server_sides(ports)) == len(flood))
+accepted, waiting = server_sides(ports)
+accepted <= MOST_CONNECTIONS or fail(f"the monitor holds {accepted} connections of the flood")
+print(f"flood: the monitor holds {accepted} connections, the kernel {waiting}")
+stop_trickle.set()
+for s in flood:
+    s.close()
+status, body = exchange(get(b"/"), timeout=60)
 status == 200 or fail(f"after all that the page answers {status}")
 print("ok")
