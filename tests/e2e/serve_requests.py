@@ -2,7 +2,8 @@
 forms, a link out of the folder, hidden and nested files, unknown paths, methods that would
 change something, oversized and malformed requests), each answered with an error, the
 monitor unharmed; the bound on clients (Hub::max_clients event streams at once); and the
-bound on connections held at once, under a flood of connections that send nothing.
+bound on connections held at once, under a flood of connections that never end their
+request.
 usage: serve_requests.py HOST PORT PICTURES_DIR"""
 import json
 import os
@@ -11,23 +12,13 @@ import sys
 import threading
 import time
 
+from serve_lib import fail, wait_for
+
 host, port, pictures = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 MAX_CLIENTS = 32
 # The server's threads (MAX_CLIENTS + 8) and the connections waiting for one (64), and one
 # the listening thread holds while it waits for a place.
 MOST_CONNECTIONS = MAX_CLIENTS + 8 + 64 + 1
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, condition, seconds=60):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        time.monotonic() < deadline or fail("waited in vain for " + what)
-        time.sleep(0.02)
 
 
 def exchange(raw, timeout=10):
@@ -143,31 +134,27 @@ for s, _ in streams:
     s.close()
 
 
-
-def server_sides(clients):
-    """Of the given client ports, those the monitor has accepted (its socket has an inode)
-    and those the kernel holds for it, not yet accepted."""
-    accepted = waiting = 0
+def server_sides():
+    """The monitor's side of each connection to the page's port: its state, the client's
+    port and its inode (0 until the monitor accepts it, and again once it has closed it)."""
     for line in open("/proc/net/tcp").read().splitlines()[1:]:
         fields = line.split()
-        if int(fields[1].split(":")[1], 16) != port or fields[3] != "01":
-            continue
-        if int(fields[2].split(":")[1], 16) in clients:
-            accepted += fields[9] != "0"
-            waiting += fields[9] == "0"
-    return accepted, waiting
+        if int(fields[1].split(":")[1], 16) == port and fields[3] != "0A":  # not listening
+            yield fields[3], int(fields[2].split(":")[1], 16), fields[9]
 
 
-def connections_held():
-    return sum(1 for line in open("/proc/net/tcp").read().splitlines()[1:]
-               if int(line.split()[1].split(":")[1], 16) == port and line.split()[3] != "0A"
-               and line.split()[9] != "0")
+def flood_connections(clients):
+    """Of the given client ports, those the monitor has accepted and those the kernel
+    holds for it, not yet accepted."""
+    states = [inode != "0" for state, client, inode in server_sides()
+              if state == "01" and client in clients]
+    return states.count(True), states.count(False)
 
 
 # A flood of connections that each keep sending a header line, so that none times out:
 # the monitor accepts up to its bound, the rest wait in the kernel's backlog, and once the
 # flood goes it serves again. The streams above are let go first (within 5 s).
-wait_for("the streams to close", lambda: connections_held() == 0)
+wait_for("the streams to close", lambda: all(inode == "0" for _, _, inode in server_sides()))
 flood, ports = [], set()
 stop_trickle = threading.Event()
 
@@ -188,8 +175,8 @@ for _ in range(MOST_CONNECTIONS + 3):
     ports.add(s.getsockname()[1])
     flood.append(s)
     wait_for("the connection to be accepted or to wait",
-             lambda: sum(server_sides(ports)) == len(flood))
-accepted, waiting = server_sides(ports)
+             lambda: sum(flood_connections(ports)) == len(flood))
+accepted, waiting = flood_connections(ports)
 accepted <= MOST_CONNECTIONS or fail(f"the monitor holds {accepted} connections of the flood")
 print(f"flood: the monitor holds {accepted} connections, the kernel {waiting}")
 stop_trickle.set()
