@@ -104,6 +104,11 @@ void Host::playback_pause(bool paused) {
     }
 }
 
+std::chrono::milliseconds Host::playback_latency() {
+    std::lock_guard lock(audio_mutex);
+    return audio.rate == 0 ? std::chrono::milliseconds{} : audio.latency;
+}
+
 void Host::playback_close() {
     std::lock_guard lock(audio_mutex);
     audio.rate = 0;
@@ -137,6 +142,11 @@ void set_devices(bool capture, bool playback) {
     std::lock_guard lock(instance().audio_mutex);
     instance().audio.has_capture = capture;
     instance().audio.has_playback = playback;
+}
+
+void set_playback_latency(std::chrono::milliseconds latency) {
+    std::lock_guard lock(instance().audio_mutex);
+    instance().audio.latency = latency;
 }
 
 void set_capture(std::vector<uint8_t> samples) {

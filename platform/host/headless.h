@@ -26,6 +26,7 @@ class Host final : public host::Host {
     void playback_write(const uint8_t* samples, size_t count) override;
     size_t playback_pending() override;
     void playback_pause(bool paused) override;
+    std::chrono::milliseconds playback_latency() override;
     void playback_close() override;
 
     void reset() override;
@@ -33,6 +34,7 @@ class Host final : public host::Host {
   private:
     friend void push_key(PcKey);
     friend void set_devices(bool, bool);
+    friend void set_playback_latency(std::chrono::milliseconds);
     friend void set_capture(std::vector<uint8_t>);
     friend void push_capture(const std::vector<uint8_t>&);
     friend std::vector<uint8_t> played();
@@ -58,6 +60,7 @@ class Host final : public host::Host {
         std::optional<Clock::time_point> paused_at;
         size_t written_since = 0;
         int rate = 0;
+        std::chrono::milliseconds latency{};
     };
     mutable std::mutex audio_mutex;
     Audio audio;
@@ -73,6 +76,8 @@ void close_window();                       // the operator closes the window, at
 // Audio devices: none until set_devices. Capture hands out at once whatever the test has
 // given it; playback takes samples as a real device would, rate samples a second.
 void set_devices(bool capture, bool playback);
+// What playback reports still to sound after the device has taken it (none until set).
+void set_playback_latency(std::chrono::milliseconds latency);
 void set_capture(std::vector<uint8_t> samples);         // what capture delivers, then it ends
 void push_capture(const std::vector<uint8_t>& samples); // more samples; capture goes on
 // Copies, taken under the lock: the player thread may still be writing.

@@ -4,6 +4,7 @@
 // and the headless one (headless.h) that tests and tools use.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,7 +57,8 @@ class Host {
 
     // Audio, 8-bit unsigned mono at the rate asked. Capture hands out what has arrived
     // (never blocks); playback queues samples, pending() counts those not yet played, and a
-    // paused playback holds them until it goes on.
+    // paused playback holds them until it goes on. What the device has taken is still to
+    // sound for up to playback_latency() (its buffer and the sound server's); closing drops it.
     virtual bool capture_available() = 0;
     virtual bool playback_available() = 0;
     virtual bool capture_open(int rate, std::string& error) = 0;
@@ -67,6 +69,7 @@ class Host {
     virtual void playback_write(const uint8_t* samples, size_t count) = 0;
     virtual size_t playback_pending() = 0;
     virtual void playback_pause(bool paused) = 0;
+    virtual std::chrono::milliseconds playback_latency() = 0;
     virtual void playback_close() = 0;
 
     // Back to how the host was started: devices closed, nothing queued.

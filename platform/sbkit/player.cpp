@@ -99,10 +99,36 @@ bool wait_until_played() {
     return true;
 }
 
+// A send that ran to its end still has its last samples in the device's buffer and the
+// sound server's, which closing would drop. A busy machine's server plays them late (more
+// than half a second past the device's latency), so they are not timed: silence as long as
+// that latency follows them, and the send ends once the device has taken it all. Through
+// PulseAudio it takes a buffer only when the server has room for one, so by then the server
+// has played the last samples. A stop ends the wait at once, and a device that stops taking
+// is given up on.
+bool let_out_last_samples() {
+    const auto latency = host::current().playback_latency();
+    const std::vector<uint8_t> silence(size_t(latency.count()) * size_t(player.rate) / 1000, 0x80);
+    host::current().playback_write(silence.data(), silence.size());
+    const auto give_up = std::chrono::steady_clock::now() + 2 * latency + std::chrono::seconds(1);
+    while (host::current().playback_pending() > 0 && std::chrono::steady_clock::now() < give_up) {
+        if (job().stop) return false;
+        std::this_thread::sleep_for(kWait);
+    }
+    return true;
+}
+
+// Closes the device once all it was given has sounded; false on a stop, which closes it at
+// once.
+bool played_out() {
+    const bool all = !job().stop && wait_until_played() && let_out_last_samples();
+    host::current().playback_close();
+    return all;
+}
+
 bool use_rate(int rate) {
     if (rate == player.rate) return true;
-    if (player.rate && !wait_until_played()) return false;
-    host::current().playback_close();
+    if (player.rate && !played_out()) return false;
     player.rate = 0;
     std::string error;
     if (!host::current().playback_open(rate, error)) {
@@ -252,8 +278,7 @@ void run_output() {
         if (next <= player.at && b.type != voc::REPEAT_END) break; // a block that goes nowhere
         player.at = next;
     }
-    if (!job().stop) wait_until_played();
-    host::current().playback_close();
+    played_out();
     file = VoiceFile{};
 }
 

@@ -272,6 +272,36 @@ TEST_F(VoiceDriver, BreakLeavesAnEndlessLoopAndPauseHoldsTheOutput) {
     dos::close(handle);
 }
 
+// A send that ran to its end is let out: silence as long as the device's latency follows its
+// last samples, and it ends once the device has taken that (closing drops what the device
+// and the sound server still hold). A stop during that wait ends the send at once.
+TEST_F(VoiceDriver, SendIsLetOutForTheDevicesLatencyUnlessStopped) {
+    const Bytes sound = ramp(1205); // a tenth of a second
+    write_file("PLAY.VOC", Voc().sound(173, sound).end().bytes);
+    ASSERT_EQ(sb::ctvd_init(16), 0);
+    sb::ctvd_speaker(1);
+    int handle = dos::open("PLAY.VOC", dos::O_RDONLY);
+
+    host::headless::set_playback_latency(std::chrono::milliseconds(300));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400))
+        << "the send ended before its let-out had been taken";
+    Bytes expected = sound;
+    expected.insert(expected.end(), 12048 * 300 / 1000, 0x80);
+    EXPECT_EQ(host::headless::played(), expected);
+
+    // a latency the test would never outwait
+    host::headless::set_playback_latency(std::chrono::minutes(1));
+    ASSERT_EQ(sb::ctvd_output(handle), 0);
+    ASSERT_TRUE(eventually([&] { return host::headless::played().size() > 2 * expected.size(); }))
+        << "no let-out";
+    sb::ctvd_stop();
+    EXPECT_TRUE(finished()) << "the stop waited for the let-out";
+    dos::close(handle);
+}
+
 // A gigabyte of sound blocks (a sparse file): played from the open file as it goes, so
 // it starts at once, Esc stops it, and the memory in use does not grow with the file.
 TEST_F(VoiceDriver, PlaysAHugeFileFromDiskWithBoundedMemory) {

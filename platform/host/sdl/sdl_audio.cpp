@@ -1,8 +1,5 @@
 #include "platform/host/sdl/sdl_audio.h"
 
-#include <thread>
-#include <vector>
-
 namespace host::sdl {
 
 Audio::~Audio() {
@@ -66,9 +63,7 @@ bool Audio::playback_open(int rate, std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    playback_rate = rate;
-    device_latency = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(2.0 * want.samples / rate));
+    device_latency = std::chrono::milliseconds(2000 * want.samples / rate);
     SDL_PauseAudioDevice(playback_device, 0);
     return true;
 }
@@ -90,33 +85,15 @@ void Audio::playback_pause(bool paused) {
     SDL_PauseAudioDevice(playback_device, paused ? 1 : 0);
 }
 
-// A playback that ran to its end (nothing left in the queue) still has its last samples in
-// the device's buffer and the sound server's, which closing would drop. A busy machine's
-// server plays them late (more than half a second past the two buffers' time), so they
-// are not timed: silence as long as both buffers follows them, and the device closes once
-// it has taken all of it from the queue. Through PulseAudio it takes a buffer only when the
-// server has room for one, so by then the server has played the last samples; elsewhere
-// (ALSA) the wait SDL itself makes before it closes, two buffers' time, covers what is left.
-// A stopped playback (samples still queued) or a paused one is not let out, and a device
-// that stops taking is given up on.
-void Audio::playback_close() {
-    if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_GetQueuedAudioSize(playback_device) == 0 &&
-            SDL_GetAudioDeviceStatus(playback_device) == SDL_AUDIO_PLAYING)
-            let_out_last_samples();
-        SDL_CloseAudioDevice(playback_device);
-    }
-    playback_device = 0;
+std::chrono::milliseconds Audio::playback_latency() {
+    return playback_device == 0 ? std::chrono::milliseconds{} : device_latency;
 }
 
-void Audio::let_out_last_samples() {
-    const auto silence_samples =
-        size_t(std::chrono::duration<double>(device_latency).count() * playback_rate);
-    const std::vector<Uint8> silence(silence_samples, 0x80);
-    SDL_QueueAudio(playback_device, silence.data(), Uint32(silence.size()));
-    const auto give_up = Clock::now() + 2 * device_latency + std::chrono::seconds(1);
-    while (SDL_GetQueuedAudioSize(playback_device) > 0 && Clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// SDL itself waits two buffers' time before it closes, which lets out what the device took
+// last where no sound server holds more (ALSA).
+void Audio::playback_close() {
+    if (playback_device != 0 && SDL_WasInit(SDL_INIT_AUDIO)) SDL_CloseAudioDevice(playback_device);
+    playback_device = 0;
 }
 
 } // namespace host::sdl

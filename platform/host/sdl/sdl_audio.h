@@ -29,16 +29,12 @@ class Audio {
     void playback_write(const uint8_t* samples, size_t count);
     size_t playback_pending();
     void playback_pause(bool paused);
+    std::chrono::milliseconds playback_latency();
     void playback_close();
 
   private:
-    void let_out_last_samples();
-
-    using Clock = std::chrono::steady_clock;
-
     SDL_AudioDeviceID playback_device = 0;
-    int playback_rate = 0;
-    Clock::duration device_latency{}; // what the device's buffer and the server's hold
+    std::chrono::milliseconds device_latency{}; // what the device's buffer and the server's hold
     CaptureDevice capture_;
 };
 

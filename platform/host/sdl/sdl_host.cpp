@@ -44,6 +44,7 @@ class SdlHost final : public Host {
     }
     size_t playback_pending() override { return audio_.playback_pending(); }
     void playback_pause(bool paused) override { audio_.playback_pause(paused); }
+    std::chrono::milliseconds playback_latency() override { return audio_.playback_latency(); }
     void playback_close() override { audio_.playback_close(); }
 
     void reset() override {
