@@ -109,6 +109,7 @@ bool wait_until_played() {
 bool let_out_last_samples() {
     const auto latency = host::current().playback_latency();
     const std::vector<uint8_t> silence(size_t(latency.count()) * size_t(player.rate) / 1000, 0x80);
+    if (silence.empty()) return true;
     host::current().playback_write(silence.data(), silence.size());
     const auto give_up = std::chrono::steady_clock::now() + 2 * latency + std::chrono::seconds(1);
     while (host::current().playback_pending() > 0 && std::chrono::steady_clock::now() < give_up) {
